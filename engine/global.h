@@ -1,0 +1,185 @@
+// The program's run-time state: one record per concern, read and written directly by every
+// module, on the window thread only. Everything starts zeroed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/bass/bass.h"
+#include "platform/vcl/Classes.h"
+#include "platform/winmm/mmsystem.h"
+
+class TBitmap;
+
+// The format of new recordings. The 32-bit booleans hold 0 or -1.
+struct RecordingSettings {
+    bool Wav = false;
+    std::int32_t SamplesPerSecond = 0;
+    std::uint16_t BitsPerSample = 0;
+    std::uint16_t Channels = 0;
+    bool MP3 = false;
+    std::int32_t BitRate = 0;
+    std::int32_t Mode = 0;  // 0 stereo, 1 joint stereo, 2 dual channels, 3 mono
+    std::int32_t VBR = 0;
+    std::int32_t MinBitRate = 0;
+    std::int32_t MaxBitRate = 0;
+    std::int32_t VBRQuality = 0;
+    std::int32_t Copyright = 0;
+    std::int32_t Original = 0;
+    std::int32_t Private = 0;
+};
+
+// How the window shows things. Colours are 0x00BBGGRR.
+struct ViewSettings {
+    std::int32_t SortCode = 0;  // 2c+1 ascending, 2c+2 descending by column c
+    bool ShowFileList = false;
+    bool ClippingDetection = false;
+    bool Envelope = false;  // level history as lines (true) or bars (false)
+    std::int32_t FormHeight = 0;
+    std::string Image1;  // picture behind the waveform chart
+    std::string Image2;  // picture behind the stream chart
+    bool Show1 = false;
+    bool Show2 = false;
+    std::uint32_t LeftColor = 0;
+    std::uint32_t RightColor = 0;
+    std::int32_t LeftRed = 0, LeftGreen = 0, LeftBlue = 0;
+    std::int32_t RightRed = 0, RightGreen = 0, RightBlue = 0;
+};
+
+struct FolderState {
+    std::string CurrentFolder;  // also the process's current directory
+    std::string PreviousFolder;
+    std::array<std::string, 10> RecentFolders;  // 0 to 3 used, most recent first
+};
+
+struct FileSelection {
+    std::string CurrentFile;  // bare name of a listed file, or full path of a new recording
+    std::string CurrentFileTitle;
+    std::string SelectedFile;  // bare name of the grid row selected last
+    std::string ConvertTarget;
+};
+
+// The listed files; the arrays are numbered from 1 and have FileCount + 1 entries.
+struct FileListState {
+    std::int32_t FileCount = 0;
+    std::vector<std::string> FileNames;
+    std::vector<std::string> FileTitles;
+    std::vector<std::string> FileDurations;
+    std::vector<std::string> FileSizesKB;
+    std::vector<std::string> FileDates;
+    std::vector<std::int32_t> FileAges;  // packed date and time
+    std::vector<bool> SortTaken;
+    std::vector<std::string> RowFiles;  // the file shown in each grid row
+};
+
+constexpr int kRingBuffers = 40;
+constexpr int kHalfBuffers = 20;
+
+// The wave-input device that monitors and records WAV.
+struct CaptureState {
+    HWAVEIN WaveIn = nullptr;
+    bool DeviceOpen = false;
+    std::array<WAVEHDR, kRingBuffers> WaveHeaders{};
+    std::array<WAVEINCAPSA, 12> DeviceCaps{};  // record k+1 holds device k; record 0 unused
+    std::string DeviceName;
+    std::uint16_t BufferSamples = 0;
+    std::uint16_t BlockAlign = 0;
+    std::int32_t BytesPerSecond = 0;
+    std::int32_t BufferBytes = 0;
+    std::vector<std::uint8_t> CaptureRing;
+    std::int32_t BufferSequence = 0;
+    std::uint32_t LastShownSequence = 0;
+    std::int32_t CurrentBuffer = 0;  // ring buffer the analysis reads; -1 when a poll found none
+    std::unique_ptr<WAVEFORMATEX> WaveFormat;  // the format given to the open, while open
+    std::int32_t HalfRingBytes = 0;
+    std::array<std::int32_t, kRingBuffers> BufferFull{};
+    std::array<std::string, 101> DeviceNames;
+};
+
+struct WavWriterState {
+    std::unique_ptr<TFileStream> WavStream;
+    std::array<std::uint8_t, 44> WavHeader{};
+    std::int32_t DataSize = 0;
+};
+
+struct Mp3CaptureState {
+    std::int32_t LameSamples = 0;
+    std::unique_ptr<TFileStream> Mp3Stream;
+};
+
+// The analysis of the last block and the chart sizes.
+struct MeterState {
+    std::int32_t ClipLeft = 0, ClipRight = 0;
+    std::int32_t LevelLeft = 0, LevelRight = 0;
+    std::vector<std::int16_t> LeftSamples;
+    std::vector<std::int16_t> RightSamples;
+    std::int32_t StreamChartHeight = 0;
+    std::int32_t WaveChartWidth = 0, WaveChartHeight = 0;
+    float WaveYScale = 0, WaveXScale = 0;
+};
+
+struct TransportState {
+    bool Playing = false;
+    bool Recording = false;
+    bool Paused = false;
+    bool Converting = false;
+    bool Minimized = false;
+    std::int32_t ShownElapsedMs = 0;
+};
+
+// The file loaded for playback.
+struct PlaybackState {
+    HSTREAM PlayStream = 0;
+    std::int32_t PlaySampleRate = 0;
+    std::uint16_t PlayChannels = 0;
+    std::uint16_t PlayBits = 0;
+    std::uint16_t PlayBlockAlign = 0;
+    std::uint16_t PlayBlockSamples = 0;  // frames per 100 ms tick
+    std::string DurationText;
+    std::vector<std::uint8_t> PlaybackBlock;
+};
+
+struct WindowState {
+    bool VistaOrLater = false;
+    std::int32_t ScreenPPI = 0;
+    std::int32_t InputIndex = 0;
+    std::string LastDeviceName;
+    std::string StatusText;
+    bool HoverActive = false;
+    bool ImageTargetWave = false;
+    TBitmap* IconWav = nullptr;
+    TBitmap* IconMP3 = nullptr;
+    TBitmap* IconWMA = nullptr;
+};
+
+struct SliderState {
+    std::int32_t PosSliderOrigin = 0;
+    std::int32_t VolSliderOrigin = 0;
+    float PosScale = 0;  // stream bytes per pixel
+    float VolScale = 0;  // volume units per pixel
+    std::int32_t SeekTarget = 0;
+};
+
+extern RecordingSettings Settings;
+extern ViewSettings View;
+extern FolderState Folders;
+extern FileSelection Selection;
+extern FileListState FileList;
+extern CaptureState Capture;
+extern WavWriterState WavWriter;
+extern Mp3CaptureState Mp3Capture;
+extern MeterState Meter;
+extern TransportState Transport;
+extern PlaybackState Playback;
+extern WindowState Window;
+extern SliderState Slider;
+
+// Releases the texts and growable arrays the records own, at exit, after the window has closed
+// the device and written the settings.
+void ReleaseSharedState();
+
+// Puts every record back to its start value (for tests that start from a clean program).
+void ResetSharedState();

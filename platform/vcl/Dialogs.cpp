@@ -1,0 +1,59 @@
+#include "platform/vcl/Dialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+#include <cstdio>
+
+namespace {
+
+MessageHook& hook() {
+    static MessageHook h;
+    return h;
+}
+
+QMessageBox::StandardButtons qtButtons(int buttons) {
+    QMessageBox::StandardButtons b;
+    if (buttons & mbYes) b |= QMessageBox::Yes;
+    if (buttons & mbNo) b |= QMessageBox::No;
+    if (buttons & mbOK) b |= QMessageBox::Ok;
+    if (buttons & mbCancel) b |= QMessageBox::Cancel;
+    return b;
+}
+
+int fromQt(int button) {
+    switch (button) {
+        case QMessageBox::Yes: return mrYes;
+        case QMessageBox::No: return mrNo;
+        case QMessageBox::Ok: return mrOk;
+        case QMessageBox::Cancel: return mrCancel;
+        default: return mrNone;
+    }
+}
+
+}  // namespace
+
+void SetMessageHook(MessageHook h) { hook() = std::move(h); }
+
+void ShowMessage(const std::string& text) { MessageDlg(text, TMsgDlgType::mtCustom, mbOK); }
+
+int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) {
+    if (hook()) return hook()(MessageBoxCall{text, type, buttons});
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        // No window system: say it on the error stream and take the first answer offered.
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return (buttons & mbOK) ? mrOk : (buttons & mbYes) ? mrYes : mrCancel;
+    }
+    QMessageBox box;
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setText(QString::fromStdString(text));
+    switch (type) {
+        case TMsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); break;
+        case TMsgDlgType::mtError: box.setIcon(QMessageBox::Critical); break;
+        case TMsgDlgType::mtInformation: box.setIcon(QMessageBox::Information); break;
+        case TMsgDlgType::mtConfirmation: box.setIcon(QMessageBox::Question); break;
+        case TMsgDlgType::mtCustom: break;
+    }
+    box.setStandardButtons(qtButtons(buttons));
+    return fromQt(box.exec());
+}
