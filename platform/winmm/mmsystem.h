@@ -86,6 +86,10 @@ static_assert(sizeof(WAVEINCAPSA) == 48);
 constexpr WORD WAVE_FORMAT_PCM = 1;
 constexpr UINT WAVE_MAPPER = 0xFFFFFFFFu;
 
+// Open flags: no callback (the only kind offered), or only ask whether the open would succeed.
+constexpr DWORD CALLBACK_NULL = 0x00000000;
+constexpr DWORD WAVE_FORMAT_QUERY = 0x00000001;
+
 // Header flags.
 constexpr DWORD WHDR_DONE = 0x00000001;
 constexpr DWORD WHDR_PREPARED = 0x00000002;

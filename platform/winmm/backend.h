@@ -1,0 +1,76 @@
+// What the wave-input front asks of a capture backend, and the queue of buffers every handle
+// keeps. Internal to this folder.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "platform/winmm/mmsystem.h"
+
+namespace winmm {
+
+// The buffers queued on one handle, in queue order. The window thread adds buffers, starts and
+// resets; the backend's thread writes captured bytes. The lock is held only for a few list
+// operations and copies of at most one delivery.
+class InputQueue {
+  public:
+    // Links the header behind those already queued (through its lpNext field while queued).
+    void Add(WAVEHDR* header);
+    // Captured bytes go into the queued buffers from now on.
+    void Start();
+    // Stops taking bytes and returns every queued buffer, the one being filled with what it holds.
+    void Reset();
+    bool Empty() const;
+    bool Running() const { return running_.load(std::memory_order_relaxed); }
+
+    // Called by the backend with captured bytes: fills the queued buffers in order and hands back
+    // each one that becomes full. Bytes arriving while stopped or with nothing queued are dropped.
+    // Allocates nothing.
+    void Write(const std::uint8_t* data, std::size_t bytes);
+
+  private:
+    static void Complete(WAVEHDR* header, DWORD recorded);
+
+    mutable std::mutex lock_;
+    std::atomic<bool> running_{false};
+    WAVEHDR* head_ = nullptr;
+    WAVEHDR* tail_ = nullptr;
+    std::size_t filled_ = 0;  // bytes already in head_
+};
+
+// The backend's part of an open handle; destroying it stops every write into the queue.
+class Stream {
+  public:
+    virtual ~Stream() = default;
+    // Input runs (called on every waveInStart, also while running).
+    virtual void Start() = 0;
+    // Input stops (waveInReset).
+    virtual void Stop() = 0;
+};
+
+class Backend {
+  public:
+    virtual ~Backend() = default;
+    virtual UINT NumDevs() = 0;
+    // False when the device does not exist.
+    virtual bool Caps(UINT device, WAVEINCAPSA& caps) = 0;
+    // Opens the device in a valid PCM format; the stream writes into queue. With query set, only
+    // says whether the open would succeed.
+    virtual MMRESULT Open(UINT device, const WAVEFORMATEX& format, InputQueue& queue, bool query,
+                          std::unique_ptr<Stream>& stream) = 0;
+};
+
+// The sound server, created on first use.
+Backend& PulseBackend();
+// The in-process devices of the tests.
+Backend& VirtualBackend();
+// The backend the calls use from now on (the sound server unless a test says otherwise).
+void SelectBackend(Backend* backend);
+
+// The standard format bit of a format, or 0 when it is not one of the twenty standard formats.
+DWORD StandardFormatBit(DWORD rate, WORD channels, WORD bits);
+
+}  // namespace winmm

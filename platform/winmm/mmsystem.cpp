@@ -1,0 +1,283 @@
+#include "platform/winmm/mmsystem.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_set>
+
+#include "platform/winmm/backend.h"
+
+// An open wave-input handle: its queue and the backend's stream feeding it. The stream goes
+// first on close, so nothing writes into the queue afterwards.
+struct HWAVEIN__ {
+    winmm::InputQueue queue;
+    std::unique_ptr<winmm::Stream> stream;
+};
+
+namespace winmm {
+
+namespace {
+
+// Callers pass the sizes of the system the program was written for; anything at least that
+// large is accepted.
+constexpr UINT kHeaderSize = 32;
+
+std::atomic<Backend*> selected{nullptr};
+
+std::mutex handles_lock;
+std::unordered_set<HWAVEIN__*>& Handles() {
+    static std::unordered_set<HWAVEIN__*> handles;
+    return handles;
+}
+
+bool Valid(HWAVEIN h) {
+    std::lock_guard guard(handles_lock);
+    return h != nullptr && Handles().count(h) != 0;
+}
+
+Backend& Current() {
+    Backend* b = selected.load();
+    return b != nullptr ? *b : PulseBackend();
+}
+
+bool ValidPcm(const WAVEFORMATEX& f) {
+    if (f.wFormatTag != WAVE_FORMAT_PCM) return false;
+    if (f.nChannels < 1 || f.nChannels > 2) return false;
+    if (f.wBitsPerSample != 8 && f.wBitsPerSample != 16) return false;
+    if (f.nSamplesPerSec < 1000 || f.nSamplesPerSec > 384000) return false;
+    if (f.nBlockAlign != f.nChannels * (f.wBitsPerSample / 8)) return false;
+    return f.nAvgBytesPerSec == f.nSamplesPerSec * f.nBlockAlign;
+}
+
+struct ErrorText {
+    MMRESULT code;
+    const char* text;
+};
+
+constexpr ErrorText kErrorTexts[] = {
+    {MMSYSERR_NOERROR, "The operation completed successfully."},
+    {MMSYSERR_ERROR, "The sound device reported an unspecified error."},
+    {MMSYSERR_BADDEVICEID, "There is no sound input device with that number."},
+    {MMSYSERR_NOTENABLED, "The sound driver could not be loaded or is not enabled."},
+    {MMSYSERR_ALLOCATED,
+     "The sound input device is in use by another program. Close it and try "
+     "again."},
+    {MMSYSERR_INVALHANDLE, "The sound device handle is not valid."},
+    {MMSYSERR_NODRIVER, "No sound driver is available: the sound server cannot be reached."},
+    {MMSYSERR_NOMEM, "There is not enough memory for the sound device."},
+    {MMSYSERR_NOTSUPPORTED, "The sound device does not support this operation."},
+    {MMSYSERR_BADERRNUM, "The error code is not known."},
+    {MMSYSERR_INVALFLAG, "An invalid flag was passed to the sound device."},
+    {MMSYSERR_INVALPARAM, "An invalid parameter was passed to the sound device."},
+    {WAVERR_BADFORMAT, "The sound input device cannot record in this format."},
+    {WAVERR_STILLPLAYING, "The buffers are still queued on the sound device."},
+    {WAVERR_UNPREPARED, "The sound buffer has not been prepared."},
+    {WAVERR_SYNC, "The sound device can only be opened synchronously."},
+};
+
+}  // namespace
+
+void SelectBackend(Backend* backend) {
+    selected.store(backend);
+}
+
+DWORD StandardFormatBit(DWORD rate, WORD channels, WORD bits) {
+    int r;
+    switch (rate) {
+        case 11025:
+            r = 0;
+            break;
+        case 22050:
+            r = 1;
+            break;
+        case 44100:
+            r = 2;
+            break;
+        case 48000:
+            r = 3;
+            break;
+        case 96000:
+            r = 4;
+            break;
+        default:
+            return 0;
+    }
+    if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16)) return 0;
+    // Within a rate: 1M08, 1S08, 1M16, 1S16.
+    int k = (channels == 2 ? 1 : 0) + (bits == 16 ? 2 : 0);
+    return DWORD{1} << (4 * r + k);
+}
+
+void InputQueue::Add(WAVEHDR* header) {
+    header->lpNext = nullptr;
+    header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+    header->dwBytesRecorded = 0;
+    std::lock_guard guard(lock_);
+    if (tail_ == nullptr) {
+        head_ = tail_ = header;
+    } else {
+        tail_->lpNext = header;
+        tail_ = header;
+    }
+}
+
+void InputQueue::Start() {
+    std::lock_guard guard(lock_);
+    running_.store(true, std::memory_order_relaxed);
+}
+
+void InputQueue::Reset() {
+    std::lock_guard guard(lock_);
+    running_.store(false, std::memory_order_relaxed);
+    for (WAVEHDR* h = head_; h != nullptr;) {
+        WAVEHDR* next = h->lpNext;
+        Complete(h, h == head_ ? static_cast<DWORD>(filled_) : 0);
+        h = next;
+    }
+    head_ = tail_ = nullptr;
+    filled_ = 0;
+}
+
+bool InputQueue::Empty() const {
+    std::lock_guard guard(lock_);
+    return head_ == nullptr;
+}
+
+void InputQueue::Write(const std::uint8_t* data, std::size_t bytes) {
+    std::lock_guard guard(lock_);
+    if (!running_.load(std::memory_order_relaxed)) return;
+    while (bytes > 0 && head_ != nullptr) {
+        WAVEHDR* h = head_;
+        std::size_t n = std::min<std::size_t>(h->dwBufferLength - filled_, bytes);
+        std::memcpy(h->lpData + filled_, data, n);
+        filled_ += n;
+        data += n;
+        bytes -= n;
+        if (filled_ == h->dwBufferLength) {
+            head_ = h->lpNext;
+            if (head_ == nullptr) tail_ = nullptr;
+            filled_ = 0;
+            Complete(h, h->dwBufferLength);
+        }
+    }
+}
+
+// The header's other fields are written before the recorded bytes, whose release store
+// publishes them together with the audio.
+void InputQueue::Complete(WAVEHDR* header, DWORD recorded) {
+    header->lpNext = nullptr;
+    header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+    header->dwBytesRecorded.store(recorded);
+}
+
+}  // namespace winmm
+
+using winmm::Valid;
+
+UINT waveInGetNumDevs() {
+    return winmm::Current().NumDevs();
+}
+
+MMRESULT waveInGetDevCapsA(UINT_PTR uDeviceID, WAVEINCAPSA* pwic, UINT cbwic) {
+    if (pwic == nullptr || cbwic == 0) return MMSYSERR_INVALPARAM;
+    // The mapper stands for device 0.
+    if (uDeviceID == WAVE_MAPPER || uDeviceID == static_cast<UINT_PTR>(-1)) uDeviceID = 0;
+    if (uDeviceID > WAVE_MAPPER) return MMSYSERR_BADDEVICEID;
+    auto device = static_cast<UINT>(uDeviceID);
+    WAVEINCAPSA caps{};
+    if (!winmm::Current().Caps(device, caps)) return MMSYSERR_BADDEVICEID;
+    std::memcpy(pwic, &caps, std::min<std::size_t>(cbwic, sizeof caps));
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInOpen(HWAVEIN* phwi, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWORD_PTR dwCallback,
+                    DWORD_PTR dwInstance, DWORD fdwOpen) {
+    (void)dwInstance;
+    bool query = (fdwOpen & WAVE_FORMAT_QUERY) != 0;
+    if (pwfx == nullptr || (phwi == nullptr && !query)) return MMSYSERR_INVALPARAM;
+    // Only polling is offered: no callback of any kind.
+    if ((fdwOpen & ~WAVE_FORMAT_QUERY) != CALLBACK_NULL || dwCallback != 0) {
+        return MMSYSERR_INVALFLAG;
+    }
+    if (!winmm::ValidPcm(*pwfx)) return WAVERR_BADFORMAT;
+    if (uDeviceID == WAVE_MAPPER) uDeviceID = 0;
+
+    auto handle = std::make_unique<HWAVEIN__>();
+    MMRESULT r = winmm::Current().Open(uDeviceID, *pwfx, handle->queue, query, handle->stream);
+    if (r != MMSYSERR_NOERROR || query) return r;
+    std::lock_guard guard(winmm::handles_lock);
+    *phwi = handle.release();
+    winmm::Handles().insert(*phwi);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInPrepareHeader(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh) {
+    if (!Valid(hwi)) return MMSYSERR_INVALHANDLE;
+    if (pwh == nullptr || pwh->lpData == nullptr || cbwh < winmm::kHeaderSize) {
+        return MMSYSERR_INVALPARAM;
+    }
+    // Preparing again (a recording that starts after a reset does) changes nothing.
+    pwh->dwFlags |= WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInAddBuffer(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh) {
+    if (!Valid(hwi)) return MMSYSERR_INVALHANDLE;
+    if (pwh == nullptr || pwh->lpData == nullptr || pwh->dwBufferLength == 0 ||
+        cbwh < winmm::kHeaderSize) {
+        return MMSYSERR_INVALPARAM;
+    }
+    if ((pwh->dwFlags & WHDR_PREPARED) == 0) return WAVERR_UNPREPARED;
+    if ((pwh->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
+    hwi->queue.Add(pwh);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInStart(HWAVEIN hwi) {
+    if (!Valid(hwi)) return MMSYSERR_INVALHANDLE;
+    hwi->queue.Start();
+    hwi->stream->Start();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInReset(HWAVEIN hwi) {
+    if (!Valid(hwi)) return MMSYSERR_INVALHANDLE;
+    hwi->queue.Reset();
+    hwi->stream->Stop();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInUnprepareHeader(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh) {
+    if (!Valid(hwi)) return MMSYSERR_INVALHANDLE;
+    if (pwh == nullptr || cbwh < winmm::kHeaderSize) return MMSYSERR_INVALPARAM;
+    if ((pwh->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
+    pwh->dwFlags &= ~WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInClose(HWAVEIN hwi) {
+    {
+        std::lock_guard guard(winmm::handles_lock);
+        if (hwi == nullptr || winmm::Handles().count(hwi) == 0) return MMSYSERR_INVALHANDLE;
+        if (!hwi->queue.Empty()) return WAVERR_STILLPLAYING;
+        winmm::Handles().erase(hwi);
+    }
+    hwi->stream.reset();
+    delete hwi;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInGetErrorTextA(MMRESULT mmrError, char* pszText, UINT cchText) {
+    if (pszText == nullptr || cchText == 0) return MMSYSERR_INVALPARAM;
+    for (const auto& e : winmm::kErrorTexts) {
+        if (e.code == mmrError) {
+            std::size_t n = std::min<std::size_t>(std::strlen(e.text), cchText - 1);
+            std::memcpy(pszText, e.text, n);
+            pszText[n] = '\0';
+            return MMSYSERR_NOERROR;
+        }
+    }
+    pszText[0] = '\0';
+    return MMSYSERR_BADERRNUM;
+}
