@@ -67,7 +67,8 @@ struct BE_CONFIG {
     std::uint32_t bCRC;             // 52
     std::uint32_t bCopyright;       // 56
     std::uint32_t bOriginal;        // 60
-    std::uint32_t bWriteVBRHeader;  // 64: 0 writes no information frame
+    std::uint32_t bWriteVBRHeader;  // 64: 0 writes no information frame; other values
+                                    //     leave the first frame blank for one
     std::uint32_t bEnableVBR;       // 68
     std::int32_t nVBRQuality;       // 72: 0 (best) to 9
     std::uint32_t dwVbrAbr_bps;     // 76: average rate for VBR_METHOD_ABR, bit/s
