@@ -1,0 +1,155 @@
+// The Qt side of the form layer: the widget classes that the forms' .ui files use for the
+// components, each with the component's events as signals whose first argument is the component
+// (the sender), so a form connects them to its handlers by name. A widget paints and takes input;
+// the component bound to it (platform/vcl/Controls.h) holds the state.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMetaType>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QWidget>
+
+#include "platform/vcl/Controls.h"
+
+Q_DECLARE_METATYPE(TMouseButton)
+Q_DECLARE_METATYPE(TShiftState)
+
+// What TControl keeps of its widget.
+struct TControlWidget {
+    QPointer<QWidget> widget;
+};
+
+// The component bound to a widget, or none.
+TControl* ControlOf(const QWidget* widget);
+
+// A widget painted by its component: images, labels, panels.
+class VclControlWidget : public QWidget {
+    Q_OBJECT
+  public:
+    explicit VclControlWidget(QWidget* parent = nullptr);
+
+  signals:
+    void OnClick(TObject* Sender);
+    void OnDblClick(TObject* Sender);
+    void OnMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void OnMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void OnMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class VclImage : public VclControlWidget {
+    Q_OBJECT
+  public:
+    using VclControlWidget::VclControlWidget;
+};
+
+class VclLabel : public VclControlWidget {
+    Q_OBJECT
+  public:
+    using VclControlWidget::VclControlWidget;
+};
+
+class VclPanel : public VclControlWidget {
+    Q_OBJECT
+  public:
+    using VclControlWidget::VclControlWidget;
+};
+
+// A non-visual component held in a form: it is never shown.
+class VclComponent : public QWidget {
+    Q_OBJECT
+  public:
+    explicit VclComponent(QWidget* parent = nullptr);
+};
+
+class VclTimer : public VclComponent {
+    Q_OBJECT
+  public:
+    using VclComponent::VclComponent;
+  signals:
+    void OnTimer(TObject* Sender);
+};
+
+class VclImageList : public VclComponent {
+    Q_OBJECT
+  public:
+    using VclComponent::VclComponent;
+};
+
+class VclButton : public QPushButton {
+    Q_OBJECT
+  public:
+    explicit VclButton(QWidget* parent = nullptr);
+  signals:
+    void OnClick(TObject* Sender);
+};
+
+class VclEdit : public QLineEdit {
+    Q_OBJECT
+  public:
+    explicit VclEdit(QWidget* parent = nullptr);
+  signals:
+    void OnChange(TObject* Sender);
+};
+
+class VclCheckBox : public QCheckBox {
+    Q_OBJECT
+  public:
+    explicit VclCheckBox(QWidget* parent = nullptr);
+  signals:
+    void OnClick(TObject* Sender);
+};
+
+class VclComboBox : public QComboBox {
+    Q_OBJECT
+  public:
+    explicit VclComboBox(QWidget* parent = nullptr);
+  signals:
+    void OnChange(TObject* Sender);
+};
+
+class VclGroupBox : public QGroupBox {
+    Q_OBJECT
+  public:
+    explicit VclGroupBox(QWidget* parent = nullptr);
+};
+
+class VclProgressBar : public QProgressBar {
+    Q_OBJECT
+  public:
+    explicit VclProgressBar(QWidget* parent = nullptr);
+};
+
+class VclTrackBar : public QSlider {
+    Q_OBJECT
+  public:
+    explicit VclTrackBar(QWidget* parent = nullptr);
+  signals:
+    void OnChange(TObject* Sender);
+};
+
+class VclPageControl : public QTabWidget {
+    Q_OBJECT
+  public:
+    explicit VclPageControl(QWidget* parent = nullptr);
+  signals:
+    void OnChange(TObject* Sender);
+};
+
+// Conversions between the two sides.
+QColor ToQColor(TColor color);
+TColor FromQColor(const QColor& color);
+Qt::CursorShape ToQtCursor(TCursor cursor);
+TCursor FromQtCursor(Qt::CursorShape shape);
+// The font a TFont stands for (its height in pixels, not scaled for the screen).
+QFont ToQFont(const TFont& font);
+void FromQFont(const QFont& qfont, TFont& font);
