@@ -119,6 +119,14 @@ struct MeterState {
     std::int32_t StreamChartHeight = 0;
     std::int32_t WaveChartWidth = 0, WaveChartHeight = 0;
     float WaveYScale = 0, WaveXScale = 0;
+    std::int16_t PeakLeft = 0, PeakRight = 0;  // largest absolute sample, 0 to 32767
+    float BarScale = 0, LineScale = 0;         // stream chart pixels per sample unit
+    std::int32_t StreamChartWidth = 0;         // also the number of history points kept
+    std::int32_t ColourOffset = 0;             // subtracted from every bar colour component
+    // Level and clip history of the stream chart: slots 1 to StreamChartWidth (at most 600)
+    // are used, slot 1 the newest; slot 0 never is.
+    std::array<std::int32_t, 601> LevelHistoryLeft{}, LevelHistoryRight{};
+    std::array<std::int32_t, 601> ClipHistoryLeft{}, ClipHistoryRight{};
 };
 
 struct TransportState {
