@@ -1,24 +1,491 @@
-// The sound-server backend (filled in next): for now it reports no device.
+// The sound-server backend: PulseAudio through its threaded main loop. Device 0 is the default
+// source, then the other sources in the server's order. The list is kept current from the
+// server's change events, so that the device calls answer from memory. Record streams copy
+// their data into the queued buffers on the library's thread.
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "platform/winmm/backend.h"
 
 namespace winmm {
 
 namespace {
 
+constexpr pa_usec_t kConnectTimeout = 1000 * 1000;  // a connect attempt gives up after this
+constexpr pa_usec_t kRetryDelay = 2000 * 1000;      // and is tried again after this
+constexpr pa_usec_t kStreamTimeout = 2000 * 1000;   // a record stream must be ready by then
+constexpr pa_usec_t kFragment = 20 * 1000;          // the most audio delivered at once
+
+struct Source {
+    std::string name;
+    WAVEINCAPSA caps{};
+};
+
+// The description cut to 31 bytes, without splitting a UTF-8 character.
+void CopyName(const char* text, char (&out)[MAXPNAMELEN]) {
+    std::size_t n = std::min(std::strlen(text), MAXPNAMELEN - 1);
+    if (n == MAXPNAMELEN - 1) {
+        std::size_t start = n;
+        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        // Keep the last character only when it ends within the limit.
+        unsigned char lead = static_cast<unsigned char>(text[start]);
+        std::size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (start + len > n) n = start;
+    }
+    std::memset(out, 0, MAXPNAMELEN);
+    std::memcpy(out, text, n);
+}
+
+pa_sample_spec SpecOf(DWORD rate, WORD channels, WORD bits) {
+    pa_sample_spec spec;
+    spec.format = bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    spec.rate = rate;
+    spec.channels = static_cast<std::uint8_t>(channels);
+    return spec;
+}
+
+// The standard formats a record stream can be opened in: the server converts any source to
+// any valid sample format, rate and channel count.
+DWORD FormatBits() {
+    DWORD bits = 0;
+    for (DWORD rate : {11025u, 22050u, 44100u, 48000u, 96000u}) {
+        for (WORD channels : {1, 2}) {
+            for (WORD width : {8, 16}) {
+                pa_sample_spec spec = SpecOf(rate, channels, width);
+                if (pa_sample_spec_valid(&spec) && rate <= PA_RATE_MAX) {
+                    bits |= StandardFormatBit(rate, channels, width);
+                }
+            }
+        }
+    }
+    return bits;
+}
+
+MMRESULT FromPulseError(int error) {
+    switch (error) {
+        case PA_ERR_BUSY:
+        case PA_ERR_EXIST:
+            return MMSYSERR_ALLOCATED;
+        case PA_ERR_NOENTITY:
+            return MMSYSERR_BADDEVICEID;
+        case PA_ERR_NOTSUPPORTED:
+        case PA_ERR_INVALID:
+        case PA_ERR_TOOLARGE:
+            return WAVERR_BADFORMAT;
+        case PA_ERR_ACCESS:
+        case PA_ERR_AUTHKEY:
+            return MMSYSERR_NOTENABLED;
+        case PA_ERR_CONNECTIONREFUSED:
+        case PA_ERR_CONNECTIONTERMINATED:
+        case PA_ERR_BADSTATE:
+            return MMSYSERR_NODRIVER;
+        default:
+            return MMSYSERR_ERROR;
+    }
+}
+
+class PulseBackendImpl;
+
+// One record stream, feeding one handle's queue.
+class PulseStream : public Stream {
+  public:
+    PulseStream(PulseBackendImpl& backend, InputQueue& queue, const WAVEFORMATEX& format)
+        : backend_(backend), queue_(queue) {
+        silence_.fill(format.wBitsPerSample == 8 ? 0x80 : 0x00);
+    }
+    ~PulseStream() override;
+    MMRESULT Connect(pa_context* context, const std::string& source, const WAVEFORMATEX& format);
+    void Start() override;
+    void Stop() override;
+
+  private:
+    static void OnState(pa_stream* s, void* self);
+    static void OnRead(pa_stream* s, std::size_t bytes, void* self);
+
+    PulseBackendImpl& backend_;
+    InputQueue& queue_;
+    pa_stream* stream_ = nullptr;
+    bool running_ = false;  // window thread only
+    std::array<std::uint8_t, 4096> silence_{};
+};
+
 class PulseBackendImpl : public Backend {
   public:
-    UINT NumDevs() override { return 0; }
-    bool Caps(UINT, WAVEINCAPSA&) override { return false; }
-    MMRESULT Open(UINT, const WAVEFORMATEX&, InputQueue&, bool, std::unique_ptr<Stream>&) override {
-        return MMSYSERR_NODRIVER;
+    ~PulseBackendImpl() override {
+        if (loop_ == nullptr) return;
+        pa_threaded_mainloop_lock(loop_);
+        FreeTimer(connect_timer_);
+        FreeTimer(retry_timer_);
+        DropContext();
+        pa_threaded_mainloop_unlock(loop_);
+        pa_threaded_mainloop_stop(loop_);
+        pa_threaded_mainloop_free(loop_);
     }
+
+    UINT NumDevs() override {
+        EnsureStarted();
+        std::lock_guard guard(list_lock_);
+        return static_cast<UINT>(devices_.size());
+    }
+
+    bool Caps(UINT device, WAVEINCAPSA& caps) override {
+        EnsureStarted();
+        std::lock_guard guard(list_lock_);
+        if (device >= devices_.size()) return false;
+        caps = devices_[device].caps;
+        return true;
+    }
+
+    MMRESULT Open(UINT device, const WAVEFORMATEX& format, InputQueue& queue, bool query,
+                  std::unique_ptr<Stream>& stream) override {
+        EnsureStarted();
+        std::string source;
+        {
+            std::lock_guard guard(list_lock_);
+            if (!ready_.load()) return MMSYSERR_NODRIVER;
+            if (device >= devices_.size()) return MMSYSERR_BADDEVICEID;
+            source = devices_[device].name;
+        }
+        if (query) return MMSYSERR_NOERROR;
+        auto s = std::make_unique<PulseStream>(*this, queue, format);
+        pa_threaded_mainloop_lock(loop_);
+        MMRESULT r = context_ != nullptr && pa_context_get_state(context_) == PA_CONTEXT_READY
+                         ? s->Connect(context_, source, format)
+                         : MMSYSERR_NODRIVER;
+        pa_threaded_mainloop_unlock(loop_);
+        if (r == MMSYSERR_NOERROR) stream = std::move(s);
+        return r;
+    }
+
+    pa_threaded_mainloop* Loop() { return loop_; }
+    static PulseBackendImpl& Instance();
+
+    // Waits, with the loop locked, until done() holds or the time is up.
+    template <typename Done>
+    bool WaitFor(Done done, pa_usec_t timeout) {
+        bool timed_out = false;
+        pa_time_event* timer = NewTimer(timeout, OnWaitTimeout, &timed_out);
+        while (!done() && !timed_out) pa_threaded_mainloop_wait(loop_);
+        Api()->time_free(timer);
+        return done();
+    }
+
+  private:
+    pa_mainloop_api* Api() { return pa_threaded_mainloop_get_api(loop_); }
+
+    pa_time_event* NewTimer(pa_usec_t after, pa_time_event_cb_t callback, void* data) {
+        timeval tv;
+        pa_gettimeofday(&tv);
+        pa_timeval_add(&tv, after);
+        return Api()->time_new(Api(), &tv, callback, data);
+    }
+
+    void FreeTimer(pa_time_event*& timer) {
+        if (timer != nullptr) Api()->time_free(timer);
+        timer = nullptr;
+    }
+
+    static void OnWaitTimeout(pa_mainloop_api*, pa_time_event*, const timeval*, void* flag) {
+        *static_cast<bool*>(flag) = true;
+        pa_threaded_mainloop_signal(Instance().loop_, 0);
+    }
+
+    // The first call starts the loop and waits up to a second for the server and its list.
+    void EnsureStarted() {
+        std::call_once(started_, [this] {
+            loop_ = pa_threaded_mainloop_new();
+            if (loop_ == nullptr) return;
+            pa_threaded_mainloop_set_name(loop_, "zembrel-pulse");
+            if (pa_threaded_mainloop_start(loop_) < 0) {
+                pa_threaded_mainloop_free(loop_);
+                loop_ = nullptr;
+                return;
+            }
+            pa_threaded_mainloop_lock(loop_);
+            Connect();
+            WaitFor([this] { return listed_ || failed_; }, kConnectTimeout);
+            pa_threaded_mainloop_unlock(loop_);
+        });
+    }
+
+    // Everything below runs with the loop locked (on its thread, or the first call's).
+    void Connect() {
+        failed_ = false;
+        listed_ = false;
+        context_ = pa_context_new(Api(), "Zembrel");
+        if (context_ == nullptr) {
+            Fail();
+            return;
+        }
+        pa_context_set_state_callback(context_, OnContextState, this);
+        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            Fail();
+            return;
+        }
+        connect_timer_ = NewTimer(kConnectTimeout, OnConnectTimeout, this);
+    }
+
+    void DropContext() {
+        if (context_ == nullptr) return;
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        context_ = nullptr;
+        refreshing_ = false;
+        dirty_ = false;
+    }
+
+    // No server: no devices, and a quiet retry later. The failed context is dropped then, out
+    // of its own callbacks.
+    void Fail() {
+        failed_ = true;
+        FreeTimer(connect_timer_);
+        {
+            std::lock_guard guard(list_lock_);
+            ready_.store(false);
+            devices_.clear();
+        }
+        if (retry_timer_ == nullptr) retry_timer_ = NewTimer(kRetryDelay, OnRetry, this);
+        pa_threaded_mainloop_signal(loop_, 0);
+    }
+
+    static void OnRetry(pa_mainloop_api* api, pa_time_event* e, const timeval*, void* self) {
+        auto* b = static_cast<PulseBackendImpl*>(self);
+        api->time_free(e);
+        b->retry_timer_ = nullptr;
+        b->DropContext();
+        b->Connect();
+    }
+
+    static void OnConnectTimeout(pa_mainloop_api* api, pa_time_event* e, const timeval*,
+                                 void* self) {
+        auto* b = static_cast<PulseBackendImpl*>(self);
+        api->time_free(e);
+        b->connect_timer_ = nullptr;
+        if (b->context_ == nullptr || pa_context_get_state(b->context_) != PA_CONTEXT_READY) {
+            b->DropContext();
+            b->Fail();
+        }
+    }
+
+    static void OnContextState(pa_context* c, void* self) {
+        auto* b = static_cast<PulseBackendImpl*>(self);
+        if (c != b->context_) return;
+        switch (pa_context_get_state(c)) {
+            case PA_CONTEXT_READY: {
+                b->FreeTimer(b->connect_timer_);
+                b->ready_.store(true);
+                pa_context_set_subscribe_callback(c, OnEvent, b);
+                auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE |
+                                                                PA_SUBSCRIPTION_MASK_SERVER);
+                if (pa_operation* o = pa_context_subscribe(c, mask, nullptr, nullptr)) {
+                    pa_operation_unref(o);
+                }
+                b->Refresh();
+                break;
+            }
+            case PA_CONTEXT_FAILED:
+            case PA_CONTEXT_TERMINATED:
+                b->Fail();
+                break;
+            default:
+                break;
+        }
+    }
+
+    static void OnEvent(pa_context* c, pa_subscription_event_type_t, std::uint32_t, void* self) {
+        auto* b = static_cast<PulseBackendImpl*>(self);
+        if (c == b->context_) b->Refresh();
+    }
+
+    // Reads the default source and the source list again; events arriving meanwhile make it
+    // read once more when done.
+    void Refresh() {
+        if (refreshing_) {
+            dirty_ = true;
+            return;
+        }
+        refreshing_ = true;
+        dirty_ = false;
+        pending_.clear();
+        pending_default_.clear();
+        if (pa_operation* o = pa_context_get_server_info(context_, OnServerInfo, this)) {
+            pa_operation_unref(o);
+        }
+        if (pa_operation* o = pa_context_get_source_info_list(context_, OnSourceInfo, this)) {
+            pa_operation_unref(o);
+        } else {
+            refreshing_ = false;
+        }
+    }
+
+    static void OnServerInfo(pa_context* c, const pa_server_info* info, void* self) {
+        auto* b = static_cast<PulseBackendImpl*>(self);
+        if (c == b->context_ && info != nullptr && info->default_source_name != nullptr) {
+            b->pending_default_ = info->default_source_name;
+        }
+    }
+
+    static void OnSourceInfo(pa_context* c, const pa_source_info* info, int eol, void* self) {
+        auto* b = static_cast<PulseBackendImpl*>(self);
+        if (c != b->context_) return;
+        if (eol == 0 && info != nullptr) {
+            Source s;
+            s.name = info->name;
+            CopyName(info->description != nullptr ? info->description : info->name, s.caps.szPname);
+            s.caps.vDriverVersion = 0x0100;
+            s.caps.dwFormats = b->format_bits_;
+            s.caps.wChannels = 2;  // the server maps any source to mono or stereo
+            b->pending_.push_back(std::move(s));
+            return;
+        }
+        b->Publish();
+    }
+
+    void Publish() {
+        auto is_default = [this](const Source& s) { return s.name == pending_default_; };
+        std::stable_partition(pending_.begin(), pending_.end(), is_default);
+        {
+            std::lock_guard guard(list_lock_);
+            devices_.swap(pending_);
+        }
+        pending_.clear();
+        refreshing_ = false;
+        listed_ = true;
+        pa_threaded_mainloop_signal(loop_, 0);
+        if (dirty_) Refresh();
+    }
+
+    std::once_flag started_;
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_time_event* connect_timer_ = nullptr;
+    pa_time_event* retry_timer_ = nullptr;
+    bool failed_ = false;
+    bool listed_ = false;
+    bool refreshing_ = false;
+    bool dirty_ = false;
+    std::vector<Source> pending_;
+    std::string pending_default_;
+    const DWORD format_bits_ = FormatBits();
+
+    // What the device calls read, from any thread.
+    std::mutex list_lock_;
+    std::vector<Source> devices_;
+    std::atomic<bool> ready_{false};
 };
+
+PulseBackendImpl& PulseBackendImpl::Instance() {
+    static PulseBackendImpl backend;
+    return backend;
+}
+
+MMRESULT PulseStream::Connect(pa_context* context, const std::string& source,
+                              const WAVEFORMATEX& format) {
+    pa_sample_spec spec = SpecOf(format.nSamplesPerSec, format.nChannels, format.wBitsPerSample);
+    pa_channel_map map;
+    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    stream_ = pa_stream_new(context, "Zembrel capture", &spec, &map);
+    if (stream_ == nullptr) return FromPulseError(pa_context_errno(context));
+    pa_stream_set_state_callback(stream_, OnState, this);
+    pa_stream_set_read_callback(stream_, OnRead, this);
+
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
+    attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragment, &spec));
+    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED);
+    if (pa_stream_connect_record(stream_, source.c_str(), &attr, flags) < 0) {
+        return FromPulseError(pa_context_errno(context));
+    }
+    auto settled = [this] {
+        pa_stream_state_t st = pa_stream_get_state(stream_);
+        return st == PA_STREAM_READY || st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED;
+    };
+    backend_.WaitFor(settled, kStreamTimeout);
+    switch (pa_stream_get_state(stream_)) {
+        case PA_STREAM_READY:
+            return MMSYSERR_NOERROR;
+        case PA_STREAM_FAILED:
+        case PA_STREAM_TERMINATED:
+            return FromPulseError(pa_context_errno(context));
+        default:
+            return MMSYSERR_ERROR;  // the server did not answer in time
+    }
+}
+
+PulseStream::~PulseStream() {
+    if (stream_ == nullptr) return;
+    pa_threaded_mainloop* loop = backend_.Loop();
+    pa_threaded_mainloop_lock(loop);
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_set_read_callback(stream_, nullptr, nullptr);
+    if (pa_stream_get_state(stream_) == PA_STREAM_READY ||
+        pa_stream_get_state(stream_) == PA_STREAM_CREATING) {
+        pa_stream_disconnect(stream_);
+    }
+    pa_stream_unref(stream_);
+    pa_threaded_mainloop_unlock(loop);
+}
+
+void PulseStream::Start() {
+    if (running_) return;
+    running_ = true;
+    pa_threaded_mainloop_lock(backend_.Loop());
+    if (pa_stream_get_state(stream_) == PA_STREAM_READY) {
+        if (pa_operation* o = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(o);
+    }
+    pa_threaded_mainloop_unlock(backend_.Loop());
+}
+
+void PulseStream::Stop() {
+    if (!running_) return;
+    running_ = false;
+    pa_threaded_mainloop_lock(backend_.Loop());
+    if (pa_stream_get_state(stream_) == PA_STREAM_READY) {
+        if (pa_operation* o = pa_stream_cork(stream_, 1, nullptr, nullptr)) pa_operation_unref(o);
+        if (pa_operation* o = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(o);
+    }
+    pa_threaded_mainloop_unlock(backend_.Loop());
+}
+
+void PulseStream::OnState(pa_stream*, void* self) {
+    pa_threaded_mainloop_signal(static_cast<PulseStream*>(self)->backend_.Loop(), 0);
+}
+
+// The library's thread: copy what arrived into the queued buffers. A hole (audio the server
+// lost) becomes silence, so that the buffers keep the stream's timing.
+void PulseStream::OnRead(pa_stream* s, std::size_t, void* self) {
+    auto* me = static_cast<PulseStream*>(self);
+    while (pa_stream_readable_size(s) > 0) {
+        const void* data = nullptr;
+        std::size_t bytes = 0;
+        if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0) return;
+        if (data != nullptr) {
+            me->queue_.Write(static_cast<const std::uint8_t*>(data), bytes);
+        } else {
+            for (std::size_t left = bytes; left > 0;) {
+                std::size_t n = std::min(left, me->silence_.size());
+                me->queue_.Write(me->silence_.data(), n);
+                left -= n;
+            }
+        }
+        pa_stream_drop(s);
+    }
+}
 
 }  // namespace
 
 Backend& PulseBackend() {
-    static PulseBackendImpl backend;
-    return backend;
+    return PulseBackendImpl::Instance();
 }
 
 }  // namespace winmm

@@ -1,0 +1,367 @@
+// The wave-input calls over the private sound server: a known signal played into its null sink
+// comes back through the sink's monitor, the default source, in the requested format.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/winmm/mmsystem.h"
+#include "tests/support/environment.h"
+#include "tests/support/winmm.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr UINT kHdr = 32;
+constexpr UINT kCaps = 48;
+constexpr int kBuffers = 40;
+constexpr int kPlayRate = 44100;
+constexpr double kSignalSeconds = 3.0;
+constexpr double kPi = 3.14159265358979323846;
+
+WAVEFORMATEX Pcm(DWORD rate, WORD channels, WORD bits) {
+    WAVEFORMATEX f{};
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = channels;
+    f.nSamplesPerSec = rate;
+    f.wBitsPerSample = bits;
+    f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
+    f.nAvgBytesPerSec = rate * f.nBlockAlign;
+    return f;
+}
+
+// Pseudo-random stereo samples: every stretch of a few frames occurs once, so the place where
+// the capture matches is unambiguous. Frame 0 has no zero sample.
+std::vector<std::int16_t> Noise(std::size_t frames) {
+    std::vector<std::int16_t> s(frames * 2);
+    std::uint32_t x = 0x12345678;
+    for (auto& v : s) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        v = static_cast<std::int16_t>(x >> 16);
+        if (v == 0) v = 1;
+    }
+    return s;
+}
+
+// Half-scale linear chirps between 300 Hz and 5 kHz with 10 ms fades: up on the left, down on
+// the right, or up on both. A chirp's phase never repeats, so the match is unambiguous after any
+// rate conversion, and a lost or repeated stretch shows as a mismatch everywhere behind it.
+double Chirp(double t, int channel, bool same_on_both) {
+    if (t < 0 || t >= kSignalSeconds) return 0;
+    double f0 = 300, f1 = 5000;
+    if (channel == 1 && !same_on_both) std::swap(f0, f1);
+    double phase = 2 * kPi * (f0 * t + (f1 - f0) * t * t / (2 * kSignalSeconds));
+    double fade = std::min({1.0, t / 0.01, (kSignalSeconds - t) / 0.01});
+    return 0.5 * fade * std::sin(phase);
+}
+
+std::vector<std::int16_t> ChirpSamples(bool same_on_both) {
+    auto frames = static_cast<std::size_t>(kSignalSeconds * kPlayRate);
+    std::vector<std::int16_t> s(frames * 2);
+    for (std::size_t f = 0; f < frames; ++f) {
+        for (int c = 0; c < 2; ++c) {
+            double v = Chirp(static_cast<double>(f) / kPlayRate, c, same_on_both);
+            s[f * 2 + c] = static_cast<std::int16_t>(std::nearbyint(v * 32767));
+        }
+    }
+    return s;
+}
+
+// What came back: the buffers' bytes in the order the device returned them.
+struct Captured {
+    std::vector<std::uint8_t> bytes;
+    int buffers = 0;
+    std::string fault;
+};
+
+// Opens device 0 in the format with 40 buffers of 100 ms, queues them with sequence numbers,
+// starts the player, and keeps taking the full buffers back in sequence order and queueing them
+// again, as the capture ring does, until the player is done and a little more has come.
+// The signal is played between stretches of silence: the sink's monitor loses the first
+// milliseconds after the sink starts running.
+Captured Capture(const WAVEFORMATEX& format, const std::vector<std::int16_t>& signal) {
+    Captured out;
+    const DWORD bytes = format.nAvgBytesPerSec / 10;
+    std::vector<std::vector<char>> memory(kBuffers, std::vector<char>(bytes));
+    std::vector<WAVEHDR> headers(kBuffers);
+    HWAVEIN h = nullptr;
+    MMRESULT r = waveInOpen(&h, 0, &format, 0, 0, 0);
+    if (r != MMSYSERR_NOERROR) {
+        out.fault = "open failed with " + std::to_string(r);
+        return out;
+    }
+    DWORD_PTR sequence = 0;
+    for (int i = 0; i < kBuffers; ++i) {
+        headers[i] = WAVEHDR{};
+        headers[i].lpData = memory[i].data();
+        headers[i].dwBufferLength = bytes;
+        headers[i].dwUser = ++sequence;
+        waveInPrepareHeader(h, &headers[i], kHdr);
+        waveInAddBuffer(h, &headers[i], kHdr);
+    }
+    waveInStart(h);
+
+    std::vector<std::int16_t> played(kPlayRate / 2 * 2, 0);
+    played.insert(played.end(), signal.begin(), signal.end());
+    played.resize(played.size() + kPlayRate / 2 * 2, 0);
+    testwinmm::Player player(played, kPlayRate, 2);
+    if (!player.Started()) out.fault = "pacat did not start";
+    DWORD_PTR next = 1;
+    std::size_t stop_at = SIZE_MAX;
+    auto give_up = std::chrono::steady_clock::now() + 20s;
+    auto done_at = std::chrono::steady_clock::time_point::max();
+    while (out.fault.empty() && out.bytes.size() < stop_at) {
+        // After the player, the idle sink's monitor may send nothing more.
+        if (std::chrono::steady_clock::now() > done_at) break;
+        if (std::chrono::steady_clock::now() > give_up) {
+            out.fault = "buffer " + std::to_string(next) + " never came back full";
+            break;
+        }
+        std::this_thread::sleep_for(10ms);
+        bool took = true;
+        while (took) {
+            took = false;
+            for (auto& w : headers) {
+                if (w.dwBytesRecorded.load() != w.dwBufferLength) continue;
+                if (w.dwUser != next) {
+                    // Full ahead of the buffer queued before it: out of queue order.
+                    bool earlier_full = false;
+                    for (auto& e : headers) {
+                        if (e.dwUser == next && e.dwBytesRecorded == e.dwBufferLength) {
+                            earlier_full = true;
+                        }
+                    }
+                    if (!earlier_full)
+                        out.fault = "buffer " + std::to_string(w.dwUser) + " came back before " +
+                                    std::to_string(next);
+                    continue;
+                }
+                out.bytes.insert(out.bytes.end(), w.lpData, w.lpData + w.dwBufferLength);
+                ++out.buffers;
+                ++next;
+                w.dwBytesRecorded = 0;
+                w.dwUser = ++sequence;
+                waveInAddBuffer(h, &w, kHdr);
+                waveInStart(h);
+                took = true;
+            }
+        }
+        if (stop_at == SIZE_MAX && !player.Playing()) {
+            stop_at = out.bytes.size() + format.nAvgBytesPerSec / 4;
+            done_at = std::chrono::steady_clock::now() + 1s;
+        }
+    }
+    if (!player.Finish(5s) && out.fault.empty()) out.fault = "pacat failed";
+    waveInReset(h);
+    for (auto& w : headers) waveInUnprepareHeader(h, &w, kHdr);
+    waveInClose(h);
+    return out;
+}
+
+class SoundServerCapture : public ::testing::Test {
+  protected:
+    void SetUp() override { REQUIRE_SOUND_SERVER(); }
+};
+
+TEST_F(SoundServerCapture, DeviceZeroIsTheSinkMonitorWithEveryStandardFormat) {
+    ASSERT_GE(waveInGetNumDevs(), 1u);
+    WAVEINCAPSA caps{};
+    ASSERT_EQ(waveInGetDevCapsA(0, &caps, kCaps), MMSYSERR_NOERROR);
+    EXPECT_STREQ(caps.szPname, "Monitor of Zembrel-Test-Sink");
+    EXPECT_EQ(caps.dwFormats, 0xFFFFFu);
+    EXPECT_EQ(waveInGetDevCapsA(waveInGetNumDevs(), &caps, kCaps), MMSYSERR_BADDEVICEID);
+}
+
+// A source added, made the default and removed on the server shows in the device list soon,
+// from the server's change events.
+TEST_F(SoundServerCapture, TheDeviceListFollowsTheServer) {
+    const UINT before = waveInGetNumDevs();
+    auto wait_for = [](const std::function<bool()>& done) {
+        for (auto end = std::chrono::steady_clock::now() + 5s;
+             std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(10ms)) {
+            if (done()) return true;
+        }
+        return false;
+    };
+    auto name_of = [](UINT device) {
+        WAVEINCAPSA caps{};
+        return waveInGetDevCapsA(device, &caps, kCaps) == MMSYSERR_NOERROR
+                   ? std::string(caps.szPname)
+                   : std::string("-");
+    };
+    int status = -1;
+    std::string module = testwinmm::Run(
+        {"pactl", "load-module", "module-null-sink", "sink_name=zembrel_extra",
+         "sink_properties=device.description=A-Second-Sink-With-A-Long-Descriptive-Name"},
+        &status);
+    ASSERT_EQ(status, 0);
+    module.erase(module.find_last_not_of("\n ") + 1);
+
+    EXPECT_TRUE(wait_for([&] { return waveInGetNumDevs() == before + 1; }));
+    EXPECT_EQ(name_of(0), "Monitor of Zembrel-Test-Sink");
+    EXPECT_EQ(name_of(before),
+              std::string("Monitor of A-Second-Sink-With-A-Long-Descriptive-Name").substr(0, 31));
+
+    testwinmm::Run({"pactl", "set-default-source", "zembrel_extra.monitor"}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(wait_for([&] { return name_of(0).rfind("Monitor of A-Second", 0) == 0; }))
+        << "device 0 follows the default source";
+    EXPECT_EQ(name_of(1), "Monitor of Zembrel-Test-Sink");
+
+    testwinmm::Run({"pactl", "set-default-source", "zembrel_sink.monitor"}, &status);
+    testwinmm::Run({"pactl", "unload-module", module}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(wait_for([&] { return waveInGetNumDevs() == before; }));
+    EXPECT_TRUE(wait_for([&] { return name_of(0) == "Monitor of Zembrel-Test-Sink"; }));
+}
+
+TEST_F(SoundServerCapture, CapturesThePlayedSignalSampleExactAt44100Hz16BitStereo) {
+    const auto signal = Noise(static_cast<std::size_t>(kSignalSeconds * kPlayRate));
+    Captured c = Capture(Pcm(44100, 2, 16), signal);
+    ASSERT_EQ(c.fault, "");
+    const std::size_t frames = c.bytes.size() / 4;
+    auto sample = [&](std::size_t frame, int ch) {
+        const std::uint8_t* p = &c.bytes[frame * 4 + ch * 2];
+        return static_cast<std::int16_t>(p[0] | (p[1] << 8));
+    };
+    // Silence, then the whole signal, frame for frame, then silence.
+    std::size_t first = 0;
+    while (first < c.bytes.size() && c.bytes[first] == 0) ++first;
+    ASSERT_LT(first, c.bytes.size()) << "nothing came through";
+    EXPECT_EQ(first % 4, 0u) << "the signal starts within a frame";
+    const std::size_t start = first / 4;
+    ASSERT_LE(start + signal.size() / 2, frames) << "the capture ends inside the signal";
+    std::size_t mismatches = 0, first_mismatch = 0;
+    for (std::size_t f = 0; f < signal.size() / 2; ++f) {
+        for (int ch = 0; ch < 2; ++ch) {
+            if (sample(start + f, ch) != signal[f * 2 + ch] && mismatches++ == 0) {
+                first_mismatch = f;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0u) << "first at signal frame " << first_mismatch;
+    for (std::size_t f = start + signal.size() / 2; f < frames; ++f) {
+        ASSERT_EQ(sample(f, 0), 0) << f;
+        ASSERT_EQ(sample(f, 1), 0) << f;
+    }
+}
+
+struct ConvertedCase {
+    const char* name;
+    DWORD rate;
+    WORD channels;
+    WORD bits;
+    double min_snr_db;
+};
+
+void PrintTo(const ConvertedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SoundServerConversion : public ::testing::TestWithParam<ConvertedCase> {
+  protected:
+    void SetUp() override { REQUIRE_SOUND_SERVER(); }
+};
+
+// The server converts the 44100 Hz stereo chirp into the requested format. The capture, once
+// aligned on the chirp with a sub-sample delay, matches it in every 100 ms stretch.
+TEST_P(SoundServerConversion, CapturesTheSameSignalAfterConversion) {
+    const ConvertedCase& p = GetParam();
+    const bool same = p.channels == 1;
+    Captured c = Capture(Pcm(p.rate, p.channels, p.bits), ChirpSamples(same));
+    ASSERT_EQ(c.fault, "");
+
+    const std::size_t block = p.channels * p.bits / 8;
+    const std::size_t n = c.bytes.size() / block;
+    std::vector<std::vector<double>> x(p.channels, std::vector<double>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        for (int ch = 0; ch < p.channels; ++ch) {
+            const std::uint8_t* q = &c.bytes[i * block + ch * p.bits / 8];
+            x[ch][i] = p.bits == 8 ? (q[0] - 128) / 128.0
+                                   : static_cast<std::int16_t>(q[0] | (q[1] << 8)) / 32768.0;
+        }
+    }
+    const double rate = p.rate;
+    auto ref = [&](double t, int ch) { return Chirp(t, ch, same); };
+
+    // Coarse: the onset, then the best whole-sample lag around it over the first 300 ms.
+    std::size_t onset = 0;
+    while (onset < n && std::abs(x[0][onset]) < 0.05) ++onset;
+    ASSERT_LT(onset, n) << "nothing came through";
+    const auto span = static_cast<std::size_t>(0.3 * rate);
+    const auto reach = static_cast<long>(0.01 * rate);
+    std::vector<double> head(span);
+    for (std::size_t i = 0; i < span; ++i) head[i] = ref(i / rate, 0);
+    long best_lag = 0;
+    double best = -1e300;
+    for (long lag = static_cast<long>(onset) - reach; lag <= static_cast<long>(onset) + reach;
+         ++lag) {
+        if (lag < 0 || lag + static_cast<long>(span) > static_cast<long>(n)) continue;
+        double dot = 0;
+        for (std::size_t i = 0; i < span; ++i) dot += head[i] * x[0][lag + i];
+        if (dot > best) {
+            best = dot;
+            best_lag = lag;
+        }
+    }
+    // Fine: the fractional delay with the least error over the whole signal.
+    const auto length = static_cast<std::size_t>(kSignalSeconds * rate);
+    ASSERT_LE(best_lag + length, n) << "the capture ends inside the signal";
+    auto error_at = [&](double delay) {
+        double e = 0;
+        for (std::size_t i = 0; i < length; i += 3) {
+            double d = x[0][best_lag + i] - ref((i - delay) / rate, 0);
+            e += d * d;
+        }
+        return e;
+    };
+    double delay = 0, least = 1e300;
+    for (double d = -1; d <= 1.0001; d += 0.05) {
+        double e = error_at(d);
+        if (e < least) {
+            least = e;
+            delay = d;
+        }
+    }
+
+    // Every 100 ms stretch of every channel matches (edges of the fades left out).
+    const auto stretch = static_cast<std::size_t>(rate / 10);
+    double worst = 1e300;
+    std::size_t worst_at = 0;
+    for (std::size_t s0 = 0; s0 + stretch <= length; s0 += stretch) {
+        for (int ch = 0; ch < p.channels; ++ch) {
+            double sig = 0, err = 0;
+            for (std::size_t i = s0; i < s0 + stretch; ++i) {
+                double r = ref((i - delay) / rate, ch);
+                double d = x[ch][best_lag + i] - r;
+                sig += r * r;
+                err += d * d;
+            }
+            double snr = 10 * std::log10(sig / std::max(err, 1e-12));
+            if (snr < worst) {
+                worst = snr;
+                worst_at = s0;
+            }
+        }
+    }
+    EXPECT_GE(worst, p.min_snr_db)
+        << "worst stretch at " << worst_at / rate << " s of " << c.buffers << " buffers";
+    RecordProperty("worst_snr_db", std::to_string(worst));
+    std::printf("%s: %d buffers, worst 100 ms stretch %.1f dB\n", p.name, c.buffers, worst);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SoundServerConversion,
+                         ::testing::Values(ConvertedCase{"Rate22050Mono8", 22050, 1, 8, 30},
+                                           ConvertedCase{"Rate96000Stereo16", 96000, 2, 16, 50}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
