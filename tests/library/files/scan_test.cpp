@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+#include <lame/lame.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/global.h"
+#include "library/Files.h"
+#include "platform/bass/bass.h"
+#include "platform/vcl/SysUtils.h"
+#include "tests/support/files.h"
+
+using testfiles::Exists;
+using testfiles::TempDir;
+using testfiles::WriteFile;
+
+namespace {
+
+void put16(std::string& out, std::uint16_t v) {
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>(v >> 8));
+}
+void put32(std::string& out, std::uint32_t v) {
+    put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
+    put16(out, static_cast<std::uint16_t>(v >> 16));
+}
+
+// A PCM WAV file of the given frames of a quiet tone.
+void WriteWav(const std::string& path, std::uint32_t rate, std::uint16_t channels,
+              std::uint16_t bits, std::uint32_t frames) {
+    const std::uint16_t align = static_cast<std::uint16_t>(channels * bits / 8);
+    const std::uint32_t dataSize = frames * align;
+    std::string out = "RIFF";
+    put32(out, 36 + dataSize);
+    out += "WAVEfmt ";
+    put32(out, 16);
+    put16(out, 1);
+    put16(out, channels);
+    put32(out, rate);
+    put32(out, rate * align);
+    put16(out, align);
+    put16(out, bits);
+    out += "data";
+    put32(out, dataSize);
+    for (std::uint32_t f = 0; f < frames; ++f) {
+        double v = std::sin(2 * M_PI * 440.0 * f / rate) * 0.25;
+        for (std::uint16_t c = 0; c < channels; ++c) {
+            if (bits == 8) {
+                out.push_back(static_cast<char>(128 + static_cast<int>(v * 127)));
+            } else {
+                put16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(v * 32767)));
+            }
+        }
+    }
+    WriteFile(path, out);
+}
+
+// A constant-bit-rate MP3 file without an information frame, made with LAME.
+void WriteMp3(const std::string& path, double seconds) {
+    lame_t lame = lame_init();
+    lame_set_in_samplerate(lame, 44100);
+    lame_set_num_channels(lame, 2);
+    lame_set_brate(lame, 128);
+    lame_set_bWriteVbrTag(lame, 0);
+    ASSERT_GE(lame_init_params(lame), 0);
+    const int frames = static_cast<int>(seconds * 44100);
+    std::vector<short> left(frames), right(frames);
+    for (int i = 0; i < frames; ++i) {
+        left[i] = right[i] = static_cast<short>(std::sin(2 * M_PI * 440.0 * i / 44100) * 8000);
+    }
+    std::vector<unsigned char> mp3(frames * 5 / 4 + 7200);
+    int n = lame_encode_buffer(lame, left.data(), right.data(), frames, mp3.data(),
+                               static_cast<int>(mp3.size()));
+    ASSERT_GE(n, 0);
+    int m = lame_encode_flush(lame, mp3.data() + n, static_cast<int>(mp3.size()) - n);
+    ASSERT_GE(m, 0);
+    lame_close(lame);
+    WriteFile(path, std::string(reinterpret_cast<char*>(mp3.data()), n + m));
+}
+
+void WriteBytes(const std::string& path, std::size_t size) {
+    WriteFile(path, std::string(size, 'x'));
+}
+
+class FolderScan : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetSharedState();
+        FilesUi = FilesOutlets{};
+        FilesUi.SGridFiles = &grid;
+        grid.SetFixedCols(0);
+        Folders.CurrentFolder = dir.path();
+        FormatSettings.ShortDateFormat = "%Y-%m-%d";
+        FormatSettings.LongTimeFormat = "%H:%M:%S";
+        FormatSettings.ThousandSeparator = ",";
+        // Leave the grid as a previous scan and sort would have.
+        grid.SetRowCount(6);
+        grid.Cells[0][1] = "old";
+        grid.SetSelection(TGridRect{0, 3, 3, 3});
+    }
+    void TearDown() override {
+        FilesUi = FilesOutlets{};
+        FormatSettings = saved;
+    }
+    std::set<std::string> Listed() const {
+        return std::set<std::string>(FileList.FileNames.begin() + 1, FileList.FileNames.end());
+    }
+    // The index of a listed file.
+    int IndexOf(const std::string& name) const {
+        auto it = std::find(FileList.FileNames.begin() + 1, FileList.FileNames.end(), name);
+        return it == FileList.FileNames.end() ? -1
+                                              : static_cast<int>(it - FileList.FileNames.begin());
+    }
+    void ExpectArraysOf(std::size_t size) const {
+        EXPECT_EQ(FileList.FileNames.size(), size);
+        EXPECT_EQ(FileList.RowFiles.size(), size);
+        EXPECT_EQ(FileList.FileTitles.size(), size);
+        EXPECT_EQ(FileList.FileSizesKB.size(), size);
+        EXPECT_EQ(FileList.FileDurations.size(), size);
+        EXPECT_EQ(FileList.FileDates.size(), size);
+        EXPECT_EQ(FileList.FileAges.size(), size);
+        EXPECT_EQ(FileList.SortTaken.size(), size);
+    }
+
+    TempDir dir;
+    TStringGrid grid{4, 2};
+    TFormatSettings saved = FormatSettings;
+};
+
+TEST_F(FolderScan, ListsWavAndMp3DeletesTinyOnesAndLeavesTheRest) {
+    WriteWav(dir / "a.wav", 8000, 1, 16, 5120);  // 10 KB and a little
+    WriteMp3(dir / "b.MP3", 1.0);
+    WriteBytes(dir / "c.Wav.txt", 100);
+    WriteBytes(dir / "notes.txt", 10);
+    WriteWav(dir / "empty.wav", 44100, 2, 16, 0);  // the 44-byte header alone
+    WriteBytes(dir / "tiny.mp3", 49);
+    WriteBytes(dir / "fifty.mp3", 50);
+
+    ScanFolder();
+
+    EXPECT_EQ(FileList.FileCount, 3);
+    EXPECT_EQ(Listed(), (std::set<std::string>{"a.wav", "b.MP3", "fifty.mp3"}));
+    ExpectArraysOf(4);
+    EXPECT_FALSE(Exists(dir / "empty.wav"));
+    EXPECT_FALSE(Exists(dir / "tiny.mp3"));
+    EXPECT_TRUE(Exists(dir / "c.Wav.txt"));
+    EXPECT_TRUE(Exists(dir / "notes.txt"));
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(FileList.RowFiles[i], FileList.FileNames[i]);
+        EXPECT_EQ(FileList.FileTitles[i], FileList.FileNames[i]);
+    }
+    EXPECT_EQ(FileList.FileSizesKB[IndexOf("a.wav")], "10");
+
+    // The grid: header row and one row per file, selection on the first header cell, the
+    // first file row emptied for the sort that follows.
+    EXPECT_EQ(grid.RowCount(), 4);
+    EXPECT_EQ(grid.Selection(), (TGridRect{0, 0, 0, 0}));
+    EXPECT_EQ(std::string(grid.Cells[0][1]), "");
+}
+
+TEST_F(FolderScan, ExtensionsMatchInAnyCaseAndHiddenFilesAreLeftAlone) {
+    for (const char* name : {"x.wav", "x.WAV", "x.Wav", "y.mP3"}) WriteBytes(dir / name, 100);
+    for (const char* name : {"xwav", "x.", "x.wave", "x.wav.bak", ".h.wav", ".tiny.wav"}) {
+        WriteBytes(dir / name, 10);
+    }
+    ASSERT_EQ(::mkdir((dir / "folder.wav").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink((dir / "x.wav").c_str(), (dir / "link.wav").c_str()), 0);
+
+    ScanFolder();
+
+    EXPECT_EQ(Listed(), (std::set<std::string>{"x.wav", "x.WAV", "x.Wav", "y.mP3", "link.wav"}));
+    for (const char* name : {"xwav", "x.", "x.wave", "x.wav.bak", ".h.wav", ".tiny.wav"}) {
+        EXPECT_TRUE(Exists(dir / name)) << name;
+    }
+}
+
+TEST_F(FolderScan, SizesInKBRoundTiesToEvenAndTrueSizesOfLargeFiles) {
+    const struct {
+        const char* name;
+        std::uint64_t bytes;
+        const char* kb;
+    } cases[] = {{"a511.wav", 511, "0"},
+                 {"a512.wav", 512, "0"},
+                 {"a1535.wav", 1535, "1"},
+                 {"a1536.wav", 1536, "2"},
+                 {"a2560.wav", 2560, "2"},
+                 {"big.wav", 3ull << 30, "3145728"},
+                 {"huge.mp3", 5ull << 40, "5368709120"}};
+    for (const auto& c : cases) {
+        std::string path = dir / c.name;
+        WriteFile(path, "");
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.bytes)), 0);  // sparse
+    }
+    ScanFolder();
+    ASSERT_EQ(FileList.FileCount, 7);
+    for (const auto& c : cases) {
+        int i = IndexOf(c.name);
+        ASSERT_GT(i, 0) << c.name;
+        EXPECT_EQ(FileList.FileSizesKB[i], c.kb) << c.name;
+        EXPECT_EQ(FileList.FileDurations[i], "00:00:00") << c.name;  // no audio in them
+    }
+    EXPECT_EQ(FormatFileSize(FileList.FileSizesKB[IndexOf("big.wav")]), "3,145,728");
+}
+
+TEST_F(FolderScan, DatesComeFromThePackedLocalTime) {
+    WriteBytes(dir / "t.wav", 100);
+    testfiles::SetLocalMTime(dir / "t.wav", 2024, 3, 7, 9, 5, 7);
+    WriteBytes(dir / "late.wav", 100);
+    testfiles::SetLocalMTime(dir / "late.wav", 2044, 6, 1, 12, 0, 0);
+    WriteBytes(dir / "old.wav", 100);
+    testfiles::SetLocalMTime(dir / "old.wav", 1975, 5, 4, 3, 2, 1);
+
+    ScanFolder();
+
+    int t = IndexOf("t.wav");
+    EXPECT_EQ(FileList.FileAges[t], PackDosDateTime(2024, 3, 7, 9, 5, 6));
+    EXPECT_EQ(FileList.FileDates[t], "2024-03-07  09:05:06   ");
+    int late = IndexOf("late.wav");
+    EXPECT_LT(FileList.FileAges[late], 0);
+    EXPECT_EQ(FileList.FileDates[late], "2044-06-01  12:00:00   ");
+    // No packed form before 1980: age -1, and the text of the file's own time.
+    int old = IndexOf("old.wav");
+    EXPECT_EQ(FileList.FileAges[old], -1);
+    EXPECT_EQ(FileList.FileDates[old], "1975-05-04  03:02:00   ");
+}
+
+TEST_F(FolderScan, MissingOrEmptyFolderGivesNoFilesAndTheHeaderWithOneEmptyRow) {
+    for (const std::string& folder : {dir / "missing", dir.path()}) {
+        Folders.CurrentFolder = folder;
+        grid.SetRowCount(6);
+        grid.Cells[2][1] = "old";
+        ScanFolder();
+        EXPECT_EQ(FileList.FileCount, 0) << folder;
+        ExpectArraysOf(1);
+        EXPECT_EQ(grid.RowCount(), 2);
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(std::string(grid.Cells[c][1]), "");
+    }
+}
+
+TEST_F(FolderScan, TinyFileThatCannotBeDeletedIsListedWithSizeZero) {
+    std::string folder = dir / "ro";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    WriteBytes(folder + "/stuck.wav", 20);
+    WriteBytes(folder + "/ok.wav", 2048);
+    ::chmod(folder.c_str(), 0555);
+    Folders.CurrentFolder = folder;
+    EXPECT_TRUE(testfiles::RunUnprivileged([] {
+        ScanFolder();
+        return FileList.FileCount == 2 && FileList.FileSizesKB[1] != "" &&
+               ((FileList.FileNames[1] == "stuck.wav" && FileList.FileSizesKB[1] == "0") ||
+                (FileList.FileNames[2] == "stuck.wav" && FileList.FileSizesKB[2] == "0"));
+    }));
+    EXPECT_TRUE(Exists(folder + "/stuck.wav"));
+}
+
+TEST_F(FolderScan, ScanDoesNotDependOnTheCurrentDirectory) {
+    WriteWav(dir / "a.wav", 8000, 1, 16, 8000);
+    WriteBytes(dir / "tiny.wav", 10);
+    TempDir elsewhere;
+    WriteBytes(elsewhere / "tiny.wav", 10);
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(elsewhere.path().c_str()), 0);
+    ScanFolder();
+    ASSERT_EQ(::chdir(cwd), 0);
+    EXPECT_FALSE(Exists(dir / "tiny.wav"));
+    EXPECT_TRUE(Exists(elsewhere / "tiny.wav"));
+    ASSERT_EQ(FileList.FileCount, 1);
+    EXPECT_EQ(FileList.FileDurations[1], "00:00:01");
+}
+
+TEST_F(FolderScan, ThenTheSortFillsTheRows) {
+    WriteBytes(dir / "b.wav", 4096);
+    WriteBytes(dir / "a.wav", 2048);
+    View.SortCode = 1;
+    ScanFolder();
+    SortFileList();
+    EXPECT_EQ(FileList.RowFiles[1], "a.wav");
+    EXPECT_EQ(FileList.RowFiles[2], "b.wav");
+    EXPECT_EQ(std::string(grid.Cells[0][1]), "        a.wav");
+    EXPECT_EQ(std::string(grid.Cells[2][2]), "              4");
+}
+
+// ---- Durations through the audio library ----
+
+TEST_F(FolderScan, DurationsOfWavAndMp3Files) {
+    const struct {
+        const char* name;
+        std::uint32_t rate;
+        std::uint16_t channels, bits;
+        double seconds;
+        const char* text;
+    } wavs[] = {{"m8.wav", 11025, 1, 8, 1.0, "00:00:01"},
+                {"s16.wav", 44100, 2, 16, 2.5, "00:00:02"},  // 2.5 rounds to the even 2
+                {"s16b.wav", 48000, 2, 16, 3.5, "00:00:04"},
+                {"m16.wav", 22050, 1, 16, 59.5, "00:00:60"},
+                {"long.wav", 8000, 1, 8, 61.0, "00:01:01"}};
+    for (const auto& w : wavs) {
+        WriteWav(dir / w.name, w.rate, w.channels, w.bits,
+                 static_cast<std::uint32_t>(w.seconds * w.rate));
+        EXPECT_EQ(GetFileDuration(dir / w.name), w.text) << w.name;
+    }
+    WriteMp3(dir / "three.mp3", 3.0);
+    EXPECT_EQ(GetFileDuration(dir / "three.mp3"), "00:00:03");
+    WriteBytes(dir / "noise.mp3", 4000);
+    EXPECT_EQ(GetFileDuration(dir / "noise.wav"), "00:00:00");  // missing
+    WriteBytes(dir / "noise.wav", 4000);
+    EXPECT_EQ(GetFileDuration(dir / "noise.wav"), "00:00:00");  // no audio file
+
+    ScanFolder();
+    EXPECT_EQ(FileList.FileDurations[IndexOf("s16.wav")], "00:00:02");
+    EXPECT_EQ(FileList.FileDurations[IndexOf("three.mp3")], "00:00:03");
+    EXPECT_EQ(FileList.FileDurations[IndexOf("noise.wav")], "00:00:00");
+}
+
+}  // namespace
