@@ -120,26 +120,35 @@ class ControlInput : public QObject {
 
 }  // namespace
 
+void RouteMouseInput(TControl* control, QWidget* widget) {
+    new ControlInput(control, widget);
+}
+
 TControl* ControlOf(const QWidget* widget) {
     if (widget == nullptr) return nullptr;
     auto* input = widget->findChild<ControlInput*>(QString(), Qt::FindDirectChildrenOnly);
     return input ? input->control() : nullptr;
 }
 
+// A limit that crosses the other one moves it along, so the minimum never exceeds the maximum.
 void TSizeConstraints::SetMinWidth(std::int32_t v) {
     minWidth_ = v;
+    if (v > 0 && maxWidth_ > 0 && maxWidth_ < v) maxWidth_ = v;
     changed();
 }
 void TSizeConstraints::SetMaxWidth(std::int32_t v) {
     maxWidth_ = v;
+    if (v > 0 && minWidth_ > v) minWidth_ = v;
     changed();
 }
 void TSizeConstraints::SetMinHeight(std::int32_t v) {
     minHeight_ = v;
+    if (v > 0 && maxHeight_ > 0 && maxHeight_ < v) maxHeight_ = v;
     changed();
 }
 void TSizeConstraints::SetMaxHeight(std::int32_t v) {
     maxHeight_ = v;
+    if (v > 0 && minHeight_ > v) minHeight_ = v;
     changed();
 }
 

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
 #include <QWidget>
@@ -20,6 +21,7 @@
 
 Q_DECLARE_METATYPE(TMouseButton)
 Q_DECLARE_METATYPE(TShiftState)
+Q_DECLARE_METATYPE(TRect)
 
 // What TControl keeps of its widget.
 struct TControlWidget {
@@ -28,6 +30,8 @@ struct TControlWidget {
 
 // The component bound to a widget, or none.
 TControl* ControlOf(const QWidget* widget);
+// Sends a widget's mouse input to a component that is not bound to it (a form's surface).
+void RouteMouseInput(TControl* control, QWidget* widget);
 
 // A widget painted by its component: images, labels, panels.
 class VclControlWidget : public QWidget {
@@ -62,6 +66,26 @@ class VclPanel : public VclControlWidget {
     Q_OBJECT
   public:
     using VclControlWidget::VclControlWidget;
+};
+
+// The string grid's widget: painted by its TStringGridControl, with a scroll bar of its own.
+class VclStringGrid : public VclControlWidget {
+    Q_OBJECT
+  public:
+    explicit VclStringGrid(QWidget* parent = nullptr);
+    QScrollBar* ScrollBar() const { return scrollBar_; }
+
+  signals:
+    void OnDrawCell(TObject* Sender, int ACol, int ARow, TRect Rect, unsigned State);
+    void OnSelectCell(TObject* Sender, int ACol, int ARow, bool& CanSelect);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    QScrollBar* scrollBar_;
 };
 
 // A non-visual component held in a form: it is never shown.

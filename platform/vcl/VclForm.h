@@ -1,0 +1,40 @@
+// The Qt window of a form. A form class derives from it, builds its .ui description, then calls
+// BindForm: the window and its component side become one, the form's events are signals that
+// the .ui file connects to the form's handlers, and the window's size follows TForm's rules.
+#pragma once
+
+#include <QMainWindow>
+
+#include "platform/vcl/CustomForm.h"
+#include "platform/vcl/VclWidgets.h"
+
+class VclForm : public QMainWindow, public TForm {
+    Q_OBJECT
+  public:
+    explicit VclForm(QWidget* parent = nullptr);
+    ~VclForm() override;
+
+    // Binds the form to its window (after setupUi) and runs its creation event.
+    void BindForm();
+    // Closes the window as the close box does: the close query may keep it open.
+    void Close() { close(); }
+
+  signals:
+    void created(TObject* Sender);
+    void closeQuery(TObject* Sender, bool& CanClose);
+    void destroying(TObject* Sender);
+    void resized(TObject* Sender);
+    void mouseMoved(TObject* Sender, TShiftState Shift, int X, int Y);
+
+  protected:
+    void Resize() override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // Runs the destruction event once; form classes call it first in their destructors, while
+    // their components still exist.
+    void DestroyForm();
+
+  private:
+    bool destroyed_ = false;
+};
