@@ -97,12 +97,18 @@ struct CaptureState {
     std::int32_t HalfRingBytes = 0;
     std::array<std::int32_t, kRingBuffers> BufferFull{};
     std::array<std::string, 101> DeviceNames;
+    // Sequence number each buffer was last queued with (the header's user field is 0 once the
+    // buffer has been shown), and whether a recording writes it (kBuffer* in WRecord.h).
+    std::array<std::uint32_t, kRingBuffers> BufferSequences{};
+    std::array<std::int8_t, kRingBuffers> BufferClass{};
 };
 
 struct WavWriterState {
     std::unique_ptr<TFileStream> WavStream;
     std::array<std::uint8_t, 44> WavHeader{};
     std::int32_t DataSize = 0;
+    std::int64_t AppendedBytes = 0;              // audio bytes written to the open file so far
+    std::int64_t SizeLimit = 0xFFFFFFFFll - 36;  // most data bytes a recording may hold
 };
 
 struct Mp3CaptureState {

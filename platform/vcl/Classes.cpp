@@ -86,6 +86,8 @@ bool TFileStream::WriteAt(std::int64_t offset, const void* buffer, std::int64_t 
 
 bool TFileStream::SyncData() { return ::fdatasync(fd_) == 0; }
 
+bool TFileStream::SetSize(std::int64_t size) { return ::ftruncate(fd_, size) == 0; }
+
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
                  : origin == TSeekOrigin::soCurrent ? SEEK_CUR

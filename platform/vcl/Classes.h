@@ -48,6 +48,8 @@ public:
     bool WriteAt(std::int64_t offset, const void* buffer, std::int64_t count);
     // Flushes the file's data to the medium; false with errno set on failure.
     bool SyncData();
+    // Cuts or extends the file to size bytes; false with errno set on failure.
+    bool SetSize(std::int64_t size);
 
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin);
     std::int64_t Position() const;

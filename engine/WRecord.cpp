@@ -1,0 +1,585 @@
+#include "engine/WRecord.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "engine/Graph.h"
+#include "engine/Processing.h"
+#include "platform/vcl/Dialogs.h"
+
+std::function<void()> WavRecordingEndedHook;
+
+namespace {
+
+constexpr UINT kHeaderSize = 32;  // the wave buffer header's size as the device layer wants it
+constexpr UINT kCapsSize = 48;    // the capability record's size
+constexpr DWORD kLowestFormat = 0x800;  // 44100 Hz, 16-bit stereo: the monitor's format bit
+
+constexpr std::int32_t kMonitorRate = 44100;
+constexpr std::uint16_t kMonitorBits = 16;
+constexpr std::uint16_t kMonitorChannels = 2;
+constexpr std::uint16_t kMonitorFrames = 4410;
+
+// Why the running recording ended by itself during this poll; the message is shown once the
+// file is closed and monitoring runs again.
+bool recordingEnded = false;
+std::string endMessage;
+
+std::string CapsName(const WAVEINCAPSA& caps) {
+    return std::string(caps.szPname, strnlen(caps.szPname, MAXPNAMELEN));
+}
+
+void ReadDevice0Caps() {
+    waveInGetDevCapsA(0, &Capture.DeviceCaps[1], kCapsSize);
+}
+
+bool Full(int i) {
+    return Capture.WaveHeaders[i].dwBytesRecorded == static_cast<DWORD>(Capture.BufferBytes);
+}
+
+std::uint8_t* BufferStart(int i) {
+    return Capture.CaptureRing.data() + static_cast<std::size_t>(i) * Capture.BufferBytes;
+}
+
+bool OpenFormatIs(std::int32_t rate, std::uint16_t bits, std::uint16_t channels) {
+    const WAVEFORMATEX* f = Capture.WaveFormat.get();
+    return f != nullptr && f->nSamplesPerSec == static_cast<DWORD>(rate) &&
+           f->wBitsPerSample == bits && f->nChannels == channels;
+}
+
+// The device runs in the format of the WAV recording (and not, say, in the monitor's after the
+// status tick reopened it), so its buffers belong in the file.
+bool RecordingFormatOpen() {
+    return OpenFormatIs(Settings.SamplesPerSecond, Settings.BitsPerSample, Settings.Channels);
+}
+
+bool MonitorFormatOpen() {
+    return OpenFormatIs(kMonitorRate, kMonitorBits, kMonitorChannels) &&
+           Capture.BufferSamples == kMonitorFrames;
+}
+
+void Classify(int i) {
+    if (Capture.BufferClass[i] == kBufferUnclassified) {
+        Capture.BufferClass[i] = Transport.Paused ? kBufferDropped : kBufferToWrite;
+    }
+}
+
+void Put32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+void Put16(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);  // the values that occur fit the low byte
+    p[1] = 0;
+}
+
+std::string ErrnoText(int error) {
+    return error != 0 ? std::strerror(error) : std::strerror(ENOSPC);
+}
+
+std::string WriteFailureText(int error) {
+    return "Cannot write to file \"" + Selection.CurrentFile + "\". " + ErrnoText(error) +
+           "\rThe recording has been stopped; the file keeps what was recorded until then.";
+}
+
+std::string SizeLimitText() {
+    return "The recording has reached the largest size a WAV file can hold and has been "
+           "stopped:\r" +
+           Selection.CurrentFile;
+}
+
+enum class Append { Written, LimitReached, Failed };
+
+// Appends audio to the WAV file, never past SizeLimit: what does not fit is cut to whole frames.
+Append AppendAudio(const std::uint8_t* data, std::int64_t bytes, int& error) {
+    auto& w = WavWriter;
+    std::int64_t room = std::max<std::int64_t>(0, w.SizeLimit - w.AppendedBytes);
+    const bool limited = bytes > room;
+    if (limited) bytes = room - room % std::max<std::int64_t>(1, Capture.BlockAlign);
+    if (bytes > 0) {
+        errno = 0;
+        std::int64_t done = w.WavStream->Write(data, bytes);
+        w.AppendedBytes += done;
+        if (done != bytes) {
+            error = errno;
+            return Append::Failed;
+        }
+    }
+    return limited ? Append::LimitReached : Append::Written;
+}
+
+// Brings the two size fields on disk up to the audio appended so far and flushes the file, so
+// that a recording cut off by a crash stays readable up to its last half.
+bool UpdateSizesOnDisk(int& error) {
+    std::uint8_t riff[4], data[4];
+    const auto bytes = static_cast<std::uint32_t>(WavWriter.AppendedBytes);
+    Put32(riff, bytes + 36);
+    Put32(data, bytes);
+    errno = 0;
+    if (WavWriter.WavStream->WriteAt(4, riff, 4) && WavWriter.WavStream->WriteAt(40, data, 4) &&
+        WavWriter.WavStream->SyncData()) {
+        return true;
+    }
+    error = errno;
+    return false;
+}
+
+// Measures the data, writes the final header and closes the file; the recording is over. A
+// partial frame left by a failed write is cut off. Returns false when the header could not be
+// written (errno in error).
+bool FinishWavFile(int& error) {
+    auto& w = WavWriter;
+    const std::int64_t align = std::max<std::int64_t>(1, Capture.BlockAlign);
+    std::int64_t size = w.WavStream->Size();
+    std::int64_t data = size >= 44 ? size - 44 : w.AppendedBytes;
+    data -= data % align;
+    if (size > 44 + data) w.WavStream->SetSize(44 + data);
+    w.DataSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(data));
+    BuildWavHeader();
+    errno = 0;
+    bool ok = w.WavStream->WriteAt(0, w.WavHeader.data(), 44) && w.WavStream->SyncData();
+    if (!ok) error = errno;
+    w.WavStream.reset();
+    Transport.Recording = false;
+    return ok;
+}
+
+// Ends the recording at once after the size limit or a failed write: the file is finished and
+// closed now, so that nothing else is written; the device follows at the end of the poll.
+void EndRecordingNow(const std::string& message) {
+    int error = 0;
+    FinishWavFile(error);
+    recordingEnded = true;
+    endMessage = message;
+}
+
+// Back to monitoring after a recording that ended by itself, then the message.
+void ReturnToMonitoring(const std::string& message) {
+    CloseCaptureDevice();
+    OpenMonitor();
+    if (WavRecordingEndedHook) WavRecordingEndedHook();
+    ShowMessage(message);
+}
+
+// Appends buffers in the given order, one write per run of buffers that follow each other in
+// the ring and in sequence. Returns false when the recording has ended (limit or failure).
+bool WriteBuffers(const int* order, int count) {
+    for (int k = 0; k < count;) {
+        int first = order[k];
+        int n = 1;
+        while (k + n < count && order[k + n] == first + n &&
+               Capture.BufferSequences[first + n] == Capture.BufferSequences[first] + n) {
+            ++n;
+        }
+        int error = 0;
+        Append r = AppendAudio(BufferStart(first), std::int64_t{n} * Capture.BufferBytes, error);
+        if (r == Append::Failed) {
+            EndRecordingNow(WriteFailureText(error));
+            return false;
+        }
+        if (r == Append::LimitReached) {
+            EndRecordingNow(SizeLimitText());
+            return false;
+        }
+        k += n;
+    }
+    return true;
+}
+
+bool WavAppendsRun() {
+    return Transport.Recording && !Selection.CurrentFile.empty() && Settings.Wav &&
+           WavWriter.WavStream != nullptr && RecordingFormatOpen();
+}
+
+void FlushHalf(int first) {
+    if (WavAppendsRun()) {
+        std::array<int, kHalfBuffers> order;
+        int count = 0;
+        for (int i = first; i < first + kHalfBuffers; ++i) {
+            Classify(i);
+            if (Capture.BufferClass[i] == kBufferToWrite) order[count++] = i;
+        }
+        if (count > 0 && WriteBuffers(order.data(), count)) {
+            int error = 0;
+            if (!UpdateSizesOnDisk(error)) EndRecordingNow(WriteFailureText(error));
+        }
+    }
+    for (int i = first; i < first + kHalfBuffers; ++i) {
+        WAVEHDR& h = Capture.WaveHeaders[i];
+        Capture.BufferSequence =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(Capture.BufferSequence) + 1);
+        h.dwBytesRecorded = 0;
+        h.dwUser = static_cast<std::uint32_t>(Capture.BufferSequence);
+        Capture.BufferSequences[i] = static_cast<std::uint32_t>(Capture.BufferSequence);
+        Capture.BufferClass[i] = kBufferUnclassified;
+        waveInAddBuffer(Capture.WaveIn, &h, kHeaderSize);
+    }
+    waveInStart(Capture.WaveIn);
+}
+
+std::unique_ptr<WAVEFORMATEX> MakeFormat(std::uint16_t channels, std::int32_t rate,
+                                         std::uint16_t bits) {
+    auto f = std::make_unique<WAVEFORMATEX>();
+    f->wFormatTag = WAVE_FORMAT_PCM;
+    f->nChannels = channels;
+    f->nSamplesPerSec = static_cast<DWORD>(rate);
+    f->nAvgBytesPerSec = static_cast<DWORD>(Capture.BytesPerSecond);
+    f->nBlockAlign = Capture.BlockAlign;
+    f->wBitsPerSample = bits;
+    f->cbSize = 0;
+    return f;
+}
+
+void SizeRing() {
+    Capture.HalfRingBytes = kHalfBuffers * Capture.BufferBytes;
+    Capture.CaptureRing.resize(static_cast<std::size_t>(kRingBuffers) * Capture.BufferBytes);
+    Meter.LeftSamples.resize(2 * static_cast<std::size_t>(Capture.BufferSamples));
+    Meter.RightSamples.resize(2 * static_cast<std::size_t>(Capture.BufferSamples));
+}
+
+// Opens device 0 with the format record made by the caller; on an error the record goes and
+// the system's text for the code is shown.
+bool OpenDevice0() {
+    HWAVEIN handle = nullptr;
+    MMRESULT r = waveInOpen(&handle, 0, Capture.WaveFormat.get(), 0, 0, CALLBACK_NULL);
+    if (r != MMSYSERR_NOERROR) {
+        Capture.WaveFormat.reset();
+        char text[128] = {};
+        waveInGetErrorTextA(r, text, sizeof text);
+        ShowMessage(std::string(text, strnlen(text, sizeof text)));
+        return false;
+    }
+    Capture.WaveIn = handle;
+    Capture.DeviceOpen = true;
+    for (int i = 0; i < kRingBuffers; ++i) QueueCaptureBuffer(i);
+    waveInStart(Capture.WaveIn);
+    return true;
+}
+
+// The recording could not start: no recording, the device back to monitoring, the message.
+void RefuseRecording(const std::string& message) {
+    WavWriter.WavStream.reset();
+    Transport.Recording = false;
+    CloseCaptureDevice();
+    OpenMonitor();
+    ShowMessage(message);
+}
+
+// Creates CurrentFile afresh with the stored header; false with the message when it fails.
+bool CreateWavFile(std::string& message) {
+    try {
+        WavWriter.WavStream = std::make_unique<TFileStream>(Selection.CurrentFile, fmCreate);
+    } catch (const EStreamError& e) {
+        message = e.what();
+        return false;
+    }
+    errno = 0;
+    if (WavWriter.WavStream->Write(WavWriter.WavHeader.data(), 44) != 44) {
+        message = "Cannot write to file \"" + Selection.CurrentFile + "\". " + ErrnoText(errno);
+        WavWriter.WavStream.reset();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ListCaptureDevices() {
+    const UINT n = waveInGetNumDevs();
+    for (UINT d = 0; d < n && d <= 10; ++d) {
+        waveInGetDevCapsA(d, &Capture.DeviceCaps[d + 1], kCapsSize);
+        Capture.DeviceNames[d] = CapsName(Capture.DeviceCaps[d + 1]);
+    }
+}
+
+std::int32_t FindCaptureDevice(const std::string& name) {
+    const UINT n = waveInGetNumDevs();
+    std::int32_t result = 0;
+    for (UINT d = 0; d < n && d < Capture.DeviceNames.size(); ++d) {
+        if (Capture.DeviceNames[d] == name) result = static_cast<std::int32_t>(d);
+    }
+    return result;
+}
+
+void QueueCaptureBuffer(std::int32_t i) {
+    Capture.BufferSequence =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(Capture.BufferSequence) + 1);
+    WAVEHDR& h = Capture.WaveHeaders[i];
+    h.lpData = reinterpret_cast<LPSTR>(BufferStart(i));
+    h.dwBufferLength = static_cast<DWORD>(Capture.BufferBytes);
+    h.dwBytesRecorded = 0;
+    h.dwUser = static_cast<std::uint32_t>(Capture.BufferSequence);
+    h.dwFlags = 0;
+    h.dwLoops = 0;
+    h.lpNext = nullptr;
+    h.reserved = 0;
+    Capture.BufferSequences[i] = static_cast<std::uint32_t>(Capture.BufferSequence);
+    Capture.BufferClass[i] = kBufferUnclassified;
+    waveInPrepareHeader(Capture.WaveIn, &h, kHeaderSize);
+    waveInAddBuffer(Capture.WaveIn, &h, kHeaderSize);
+}
+
+void OpenMonitor() {
+    if (Capture.DeviceOpen) return;
+    Capture.DeviceName.clear();
+    ReadDevice0Caps();
+    Capture.DeviceName = CapsName(Capture.DeviceCaps[1]);
+    if (Capture.DeviceCaps[1].dwFormats < kLowestFormat) {
+        ShowMessage("默认的录音设备:\r" + Capture.DeviceName + "\r不能使用!\r请安装其他设备.");
+        return;
+    }
+    Capture.BufferSamples = kMonitorFrames;
+    Capture.BlockAlign = 4;
+    Capture.BytesPerSecond = 176400;
+    Capture.BufferBytes = 17640;
+    SizeRing();
+    Capture.WaveFormat = MakeFormat(kMonitorChannels, kMonitorRate, kMonitorBits);
+    if (!OpenDevice0()) return;
+    // OpenCaptureDevice takes the name and the format bits from here later.
+    ReadDevice0Caps();
+}
+
+void OpenCaptureDevice() {
+    if (Capture.DeviceOpen) return;
+    Capture.DeviceName = CapsName(Capture.DeviceCaps[1]);
+    if (Capture.DeviceCaps[1].dwFormats < kLowestFormat) return;
+    switch (Settings.SamplesPerSecond) {
+        case 11025:
+            Capture.BufferSamples = 1102;
+            break;
+        case 22050:
+            Capture.BufferSamples = 2205;
+            break;
+        case 44100:
+            Capture.BufferSamples = 4410;
+            break;
+        case 48000:
+            Capture.BufferSamples = 4800;
+            break;
+        case 96000:
+            Capture.BufferSamples = 9600;
+            break;
+        default:
+            break;  // another rate keeps the frames per buffer it had
+    }
+    Capture.BlockAlign =
+        static_cast<std::uint16_t>(Settings.Channels * (Settings.BitsPerSample / 8));
+    Capture.BytesPerSecond = Capture.BlockAlign * Settings.SamplesPerSecond;
+    Capture.BufferBytes = Capture.BufferSamples * Capture.BlockAlign;
+    SizeRing();
+    Capture.WaveFormat =
+        MakeFormat(Settings.Channels, Settings.SamplesPerSecond, Settings.BitsPerSample);
+    OpenDevice0();
+}
+
+void CloseCaptureDevice() {
+    if (!Capture.DeviceOpen) return;
+    waveInReset(Capture.WaveIn);
+    for (auto& h : Capture.WaveHeaders) waveInUnprepareHeader(Capture.WaveIn, &h, kHeaderSize);
+    waveInClose(Capture.WaveIn);
+    Capture.WaveIn = nullptr;
+    Capture.WaveFormat.reset();
+    Capture.DeviceOpen = false;
+    Capture.DeviceName.clear();
+}
+
+void PollCapture() {
+    if (!Capture.DeviceOpen) return;
+    recordingEnded = false;
+    Capture.CurrentBuffer = -1;
+    for (int i = 0; i < kRingBuffers; ++i) {
+        const bool full = Full(i);
+        Capture.BufferFull[i] = full ? 1 : 0;
+        if (!full) continue;
+        Classify(i);
+        const auto user = static_cast<std::uint32_t>(Capture.WaveHeaders[i].dwUser);
+        if (user > Capture.LastShownSequence) {
+            Capture.LastShownSequence = user;
+            Capture.CurrentBuffer = i;
+        }
+    }
+
+    if (Capture.CurrentBuffer >= 0) {
+        // A block is analysed in the format it was captured in; right after a recording ends the
+        // device still runs in the recording format until it is closed, and such a buffer is
+        // neither analysed nor drawn as a monitor block.
+        bool draw = true;
+        if (!Transport.Playing) {
+            if (Transport.Recording && Settings.Wav) {
+                draw = RecordingFormatOpen();
+                if (draw) {
+                    ProcessBlock(Capture.BufferSamples, Settings.BitsPerSample, Settings.Channels);
+                }
+            } else {
+                draw = MonitorFormatOpen();
+                if (draw) ProcessBlock(kMonitorFrames, kMonitorBits, kMonitorChannels);
+            }
+        }
+        Capture.WaveHeaders[Capture.CurrentBuffer].dwUser = 0;
+        if (draw) UpdateDisplays();
+    }
+
+    if (!Transport.Playing) {
+        auto halfFull = [](int first) {
+            return std::all_of(Capture.BufferFull.begin() + first,
+                               Capture.BufferFull.begin() + first + kHalfBuffers,
+                               [](std::int32_t f) { return f == 1; });
+        };
+        const bool lower = halfFull(0);
+        const bool upper = halfFull(kHalfBuffers);
+        // After a long stall both halves can be full: the older goes to the file first.
+        if (lower && upper && Capture.BufferSequences[kHalfBuffers] < Capture.BufferSequences[0]) {
+            FlushUpperHalf();
+            FlushLowerHalf();
+        } else {
+            if (lower) FlushLowerHalf();
+            if (upper) FlushUpperHalf();
+        }
+    }
+
+    if (recordingEnded) {
+        recordingEnded = false;
+        ReturnToMonitoring(std::string(std::move(endMessage)));
+    }
+}
+
+void FlushLowerHalf() {
+    FlushHalf(0);
+}
+
+void FlushUpperHalf() {
+    FlushHalf(kHalfBuffers);
+}
+
+void UpdateDisplays() {
+    if (Transport.Minimized) return;
+    const bool idle = !Transport.Playing && !Transport.Recording;
+    const bool mono = Settings.Mode == 3;
+    if (idle && Settings.Wav) PlotWaveform(kMonitorRate, Settings.Channels);
+    if (idle && Settings.MP3 && !mono) PlotWaveform(kMonitorRate, 2);
+    if (idle && Settings.MP3 && mono) PlotWaveform(kMonitorRate, 1);
+    if (Transport.Playing) PlotWaveform(Playback.PlaySampleRate, Playback.PlayChannels);
+    if (Transport.Recording && Settings.Wav) {
+        PlotWaveform(Settings.SamplesPerSecond, Settings.Channels);
+    }
+    if (Transport.Recording && Settings.MP3 && !mono) PlotWaveform(kMonitorRate, 2);
+    if (Transport.Recording && Settings.MP3 && mono) PlotWaveform(kMonitorRate, 1);
+    if (View.Envelope) {
+        DrawLevelLines();
+    } else {
+        DrawLevelBars();
+    }
+}
+
+void BuildWavHeader() {
+    auto* h = WavWriter.WavHeader.data();
+    const auto data = static_cast<std::uint32_t>(WavWriter.DataSize);
+    std::memcpy(h + 0, "RIFF", 4);
+    Put32(h + 4, data + 36);
+    std::memcpy(h + 8, "WAVE", 4);
+    std::memcpy(h + 12, "fmt ", 4);
+    Put32(h + 16, 16);
+    h[20] = 1;
+    h[21] = 0;
+    Put16(h + 22, Settings.Channels);
+    Put32(h + 24, static_cast<std::uint32_t>(Settings.SamplesPerSecond));
+    Put32(h + 28, static_cast<std::uint32_t>(Capture.BytesPerSecond));
+    Put16(h + 32, Capture.BlockAlign);
+    Put16(h + 34, Settings.BitsPerSample);
+    std::memcpy(h + 36, "data", 4);
+    Put32(h + 40, data);
+}
+
+void StartWavRecording() {
+    if (!Capture.DeviceOpen) return;
+    waveInReset(Capture.WaveIn);
+    Transport.Recording = true;
+    Capture.BufferSequence = 0;
+    Capture.LastShownSequence = 0;
+    WavWriter.DataSize = 0;
+    WavWriter.AppendedBytes = 0;
+    BuildWavHeader();
+    if (!Selection.CurrentFile.empty()) {
+        std::string message;
+        if (!CreateWavFile(message)) {
+            RefuseRecording(message);
+            return;
+        }
+    }
+    for (int i = 0; i < kRingBuffers; ++i) QueueCaptureBuffer(i);
+    waveInStart(Capture.WaveIn);
+}
+
+void StopWavRecording() {
+    if (WavWriter.WavStream == nullptr) {
+        // No file to finish (none was named): the recording still ends.
+        if (Transport.Recording && Settings.Wav) Transport.Recording = false;
+        return;
+    }
+    recordingEnded = false;
+    if (Capture.DeviceOpen && RecordingFormatOpen()) {
+        // The full buffers not yet written, oldest first. The device keeps running: a buffer
+        // that fills from here on is not part of the recording.
+        std::array<int, kRingBuffers> order;
+        int count = 0;
+        for (int i = 0; i < kRingBuffers; ++i) {
+            if (Full(i)) {
+                Classify(i);
+                order[count++] = i;
+            }
+        }
+        std::sort(order.begin(), order.begin() + count, [](int a, int b) {
+            return Capture.BufferSequences[a] < Capture.BufferSequences[b];
+        });
+        for (int k = 0; k < count; ++k) {
+            if (Capture.WaveHeaders[order[k]].dwUser != 0) {
+                Capture.CurrentBuffer = order[k];
+                ProcessBlock(Capture.BufferSamples, Settings.BitsPerSample, Settings.Channels);
+            }
+        }
+        int written = 0;
+        for (int k = 0; k < count; ++k) {
+            if (Capture.BufferClass[order[k]] == kBufferToWrite) order[written++] = order[k];
+        }
+        WriteBuffers(order.data(), written);
+    }
+    if (recordingEnded) {
+        // The limit or a failed write ended it while writing; the file is already finished.
+        recordingEnded = false;
+        ShowMessage(std::string(std::move(endMessage)));
+        return;
+    }
+    int error = 0;
+    if (!FinishWavFile(error)) ShowMessage(WriteFailureText(error));
+}
+
+void RestartWavFile() {
+    if (!Transport.Recording || !Settings.Wav) return;
+    WavWriter.WavStream.reset();
+    WavWriter.DataSize = 0;
+    WavWriter.AppendedBytes = 0;
+    // What the ring holds now was captured before the restart.
+    if (Capture.DeviceOpen) {
+        for (int i = 0; i < kRingBuffers; ++i) {
+            if (Full(i)) Capture.BufferClass[i] = kBufferDropped;
+        }
+    }
+    std::string message;
+    if (!CreateWavFile(message)) {
+        Transport.Recording = false;
+        ReturnToMonitoring(message + "\rThe recording has been stopped.");
+    }
+}
+
+void ClassifyFullBuffers() {
+    if (!Capture.DeviceOpen) return;
+    for (int i = 0; i < kRingBuffers; ++i) {
+        if (Full(i)) Classify(i);
+    }
+}

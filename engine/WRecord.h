@@ -1,0 +1,60 @@
+// Wave-input capture: the ring of 40 buffers on device 0, monitoring, the device list, and the
+// WAV file that a recording appends the ring's completed halves to.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/global.h"
+
+// Values of CaptureState::BufferClass.
+constexpr std::int8_t kBufferUnclassified = 0;  // queued, or full but not yet looked at
+constexpr std::int8_t kBufferToWrite = 1;       // found full while the recording ran
+constexpr std::int8_t kBufferDropped = 2;       // found full while paused, or before a restart
+
+// The largest data chunk a WAV file can describe: its RIFF size (data + 36) is 32 bits.
+constexpr std::int64_t kWavDataLimit = 0xFFFFFFFFll - 36;
+
+// Called after a WAV recording ended by itself (size limit, write failure, a restart that could
+// not create the file again), once the file is closed and monitoring runs again: the window
+// rescans the folder and clears the status text there, as after a stop.
+extern std::function<void()> WavRecordingEndedHook;
+
+// Reads the names and capabilities of devices 0 to 10 into DeviceNames and DeviceCaps.
+void ListCaptureDevices();
+// The number of the listed device with exactly this name (the last one when several match);
+// 0, the default device, when none matches.
+std::int32_t FindCaptureDevice(const std::string& name);
+
+// Opens device 0 for monitoring (44100 Hz, 16 bits, stereo) and queues the whole ring.
+void OpenMonitor();
+// Opens device 0 in the format of RecordingSettings and queues the whole ring.
+void OpenCaptureDevice();
+void CloseCaptureDevice();
+// Gives buffer i the next sequence number and queues it on the open device.
+void QueueCaptureBuffer(std::int32_t i);
+
+// The 100 ms poll: analyses and shows the newest full buffer, appends every completed half of
+// the ring to a running WAV recording and queues it again.
+void PollCapture();
+void FlushLowerHalf();
+void FlushUpperHalf();
+// Draws the last analysed block into the waveform and stream charts.
+void UpdateDisplays();
+
+// Fills WavHeader from the recording format and DataSize.
+void BuildWavHeader();
+// Starts the WAV recording on the device OpenCaptureDevice opened: CurrentFile is created with
+// an empty-file header. When the file cannot be created, no recording starts, the device goes
+// back to monitoring and a message names the file and the reason.
+void StartWavRecording();
+// Appends the full buffers not yet written, writes the final header and closes the file.
+void StopWavRecording();
+// The restart of a running WAV recording: the file is closed and created afresh with the stored
+// header (zero sizes); what the ring holds from before is not written. When the file cannot be
+// created again, the recording ends and monitoring comes back.
+void RestartWavFile();
+// Marks each full buffer not yet classified as recorded or paused by Paused as it stands; the
+// pause and stop commands call it before they change Paused.
+void ClassifyFullBuffers();
