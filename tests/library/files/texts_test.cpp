@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "library/Files.h"
 #include "platform/vcl/SysUtils.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -67,6 +72,62 @@ TEST_F(SizeText, CutsCountCharactersNotBytes) {
     EXPECT_EQ(FormatFileSize("1234"), "  1\u00A0234");
     EXPECT_EQ(FormatFileSize("1023456"), "1\u00A0023\u00A0456");
     EXPECT_EQ(FormatFileSize("1000000000"), "1000000\u00A0000");
+}
+
+// Runs with the environment naming a locale built for the test, then puts the environment back.
+class UserLocale : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* name : {"LOCPATH", "LC_ALL", "LANG", "LC_NUMERIC", "LC_TIME"}) {
+            const char* v = std::getenv(name);
+            saved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+    }
+    // Builds the locale from the system's locale sources into the scratch folder.
+    void Use(const std::string& source) {
+        std::string out = dir / (source + ".UTF-8");
+        std::string command = "localedef -i " + source + " -f UTF-8 " + out + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << "localedef could not build " << source;
+        ::setenv("LOCPATH", dir.path().c_str(), 1);
+        ::setenv("LC_ALL", (source + ".UTF-8").c_str(), 1);
+    }
+    testfiles::TempDir dir;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+TEST_F(UserLocale, GivesTheSeparatorAndFormatsOfTheUsersLocale) {
+    Use("de_DE");
+    TFormatSettings german = GetLocaleFormatSettings();
+    EXPECT_EQ(german.ThousandSeparator, ".");
+    EXPECT_EQ(german.ShortDateFormat, "%d.%m.%Y");
+    EXPECT_EQ(german.LongTimeFormat, "%T");
+
+    // The C locale groups no digits: the separator falls back to ",".
+    ::setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(GetLocaleFormatSettings().ThousandSeparator, ",");
+    // A locale that is not installed reads like the C locale.
+    ::setenv("LC_ALL", "xx_YY.UTF-8", 1);
+    TFormatSettings none = GetLocaleFormatSettings();
+    EXPECT_EQ(none.ThousandSeparator, ",");
+    EXPECT_EQ(none.ShortDateFormat, "%m/%d/%y");
+}
+
+TEST_F(UserLocale, SizesAndDatesFollowIt) {
+    Use("de_DE");
+    TFormatSettings before = FormatSettings;
+    FormatSettings = GetLocaleFormatSettings();
+    EXPECT_EQ(FormatFileSize("1023456"), "1.023.456");
+    EXPECT_EQ(FileDateText(2024, 3, 7, 9, 5, 6), "07.03.2024  09:05:06   ");
+    FormatSettings = before;
 }
 
 class DateText : public ::testing::Test {
