@@ -132,14 +132,14 @@ def glyph_record(hover):
 
 
 def glyph_stop(hover):
-    shape = '<rect x="11" y="8.5" width="11" height="11" rx="1"/>'
+    shape = '<rect x="11" y="8" width="11" height="11" rx="1"/>'
     return ink_defs(hover), etched(shape)
 
 
 def glyph_pause(hover):
     shape = (
-        '<rect x="11" y="8.5" width="4" height="11" rx="0.8"/>'
-        '<rect x="18" y="8.5" width="4" height="11" rx="0.8"/>'
+        '<rect x="11" y="8" width="4" height="11" rx="0.8"/>'
+        '<rect x="18" y="8" width="4" height="11" rx="0.8"/>'
     )
     return ink_defs(hover), etched(shape)
 
@@ -165,12 +165,12 @@ def arc_point(cx, cy, r, deg):
 def glyph_restart(hover):
     light, body, dark = RED_HOVER if hover else RED
     r = 5.5
-    # An arc from the upper left round the bottom to the top, turning against the clock,
-    # with its head at the top pointing left: back to the start.
-    sx, sy = arc_point(CX, CY, r, -150)
+    # Three quarters of a circle from the left round the bottom to the top, turning against
+    # the clock, with its head at the top pointing left: back to the start.
+    sx, sy = arc_point(CX, CY, r, 180)
     ex, ey = arc_point(CX, CY, r, -90)
-    arc = f"M{sx:.2f},{sy:.2f} A{r},{r} 0 1,0 {ex + 0.8:.2f},{ey:.2f}"
-    head = f"{ex - 3.2:.2f},{ey:.2f} {ex + 0.8:.2f},{ey - 3.5:.2f} {ex + 0.8:.2f},{ey + 3.5:.2f}"
+    arc = f"M{sx:.2f},{sy:.2f} A{r},{r} 0 1,0 {ex + 0.5:.2f},{ey:.2f}"
+    head = f"{ex - 3:.2f},{ey:.2f} {ex + 0.5:.2f},{ey - 3.5:.2f} {ex + 0.5:.2f},{ey + 3.5:.2f}"
     ink = glyph_ink(hover)
     defs = ink_defs(hover) + rgrad("dot", [(0, light), (0.6, body), (1, dark)], 15.8, 13.3, 3.4)
 
@@ -192,12 +192,12 @@ def glyph_restart(hover):
 
 def glyph_mixer(hover):
     # Three faders: slots with a knob each at a different height.
-    slots = "".join(f'<rect x="{x}" y="8" width="1" height="12"/>' for x in (12, 16, 20))
-    knobs = [(10, 14), (14, 9), (18, 12)]
+    slots = "".join(f'<rect x="{x}" y="7" width="1" height="13"/>' for x in (11, 16, 21))
+    knobs = [(9, 14), (14, 8), (19, 11)]
     knob_xml = ""
     for x, y in knobs:
         knob_xml += (
-            f'  <rect x="{x + 0.5}" y="{y + 0.5}" width="4" height="3" rx="0.8" '
+            f'  <rect x="{x + 0.5}" y="{y + 0.5}" width="4" height="4" rx="1" '
             f'fill="url(#knob)" stroke="url(#ink)"/>\n'
         )
     defs = ink_defs(hover) + vgrad(
@@ -208,9 +208,9 @@ def glyph_mixer(hover):
 
 def glyph_files(hover):
     rows = ""
-    for y in (8, 12.5, 17):
+    for y in (8, 12, 16):
         rows += f'<rect x="10" y="{y}" width="3" height="3" rx="0.5"/>'
-        rows += f'<rect x="15" y="{y + 0.5}" width="8" height="2" rx="0.5"/>'
+        rows += f'<rect x="15" y="{y}" width="8" height="3" rx="0.5"/>'
     return ink_defs(hover), etched(rows)
 
 
@@ -261,8 +261,8 @@ def thumbs():
 # --- sort arrows (12 x 12) ------------------------------------------------------------------
 def sort_arrows():
     for name, pts, label in (
-        ("sort_up", "2,8.5 6,3.5 10,8.5", "ascending"),
-        ("sort_down", "2,3.5 6,8.5 10,3.5", "descending"),
+        ("sort_up", "2,8 6,4 10,8", "ascending"),
+        ("sort_down", "2,4 6,8 10,4", "descending"),
     ):
         defs = vgrad("ink", [(0, "#4A5F7C"), (1, "#22324A")])
         b = (
@@ -412,13 +412,13 @@ def badge(colours):
 
 def format_icons():
     defs, b = badge(WAV_BLUE)
-    wave = "2.5,8 4,5 5.5,11 7,3.5 8.5,12.5 10,5 11.5,10.5 13.5,8"
+    # Two periods of a sound wave, the second one fading.
+    wave = "M2.5,8 C3.5,2.5 5.5,2.5 6.5,8 S9.5,13.5 10.5,8 S12.5,5.5 13.5,8"
     b += (
-        f'  <polyline points="{wave}" fill="none" stroke="#0E2A52" stroke-opacity="0.35" '
-        f'stroke-width="1.6" stroke-linejoin="round" stroke-linecap="round" '
-        f'transform="translate(0 0.8)"/>\n'
-        f'  <polyline points="{wave}" fill="none" stroke="#FFFFFF" stroke-width="1.5" '
-        f'stroke-linejoin="round" stroke-linecap="round"/>\n'
+        f'  <path d="{wave}" fill="none" stroke="#0E2A52" stroke-opacity="0.35" '
+        f'stroke-width="1.7" stroke-linecap="round" transform="translate(0 0.8)"/>\n'
+        f'  <path d="{wave}" fill="none" stroke="#FFFFFF" stroke-width="1.7" '
+        f'stroke-linecap="round"/>\n'
     )
     write("icon_format_wav", svg(16, 16, "Format icon: WAV recording", b, defs))
 
@@ -539,26 +539,71 @@ def menu_icons():
     )
     write("menu_delete", svg(16, 16, "Menu image: delete", b, defs))
 
-    wl, wb, wd = WAV_BLUE
+    # The MP3 badge with an arrow curving into it from the left, in the colour of WAV.
     ml, mb, md = MP3_ORANGE
-    gl, gb, gd = GREEN
-    defs = (
-        vgrad("wav", [(0, wl), (1, wd)])
-        + vgrad("mp3", [(0, ml), (1, md)])
-    )
+    wl, wb, wd = WAV_BLUE
+    defs = vgrad("mp3", [(0, ml), (0.5, mb), (1, md)])
+    arrow = "M2,12 C2,6.5 4.5,3.5 9,3.5"
     b = (
-        f'  <rect x="0.5" y="0.5" width="8" height="8" rx="1.5" fill="url(#wav)" stroke="{wd}"/>\n'
-        f'  <polyline points="2,4.5 3,3 4.5,6 6,2.5 7,4.5" fill="none" stroke="#FFFFFF" '
-        f'stroke-width="1" stroke-linejoin="round" stroke-linecap="round"/>\n'
-        f'  <rect x="7.5" y="7.5" width="8" height="8" rx="1.5" fill="url(#mp3)" stroke="{md}"/>\n'
-        f'  <ellipse cx="10.6" cy="12.8" rx="1.5" ry="1.1" fill="#FFFFFF"/>\n'
-        f'  <rect x="11.4" y="9.2" width="1" height="3.7" fill="#FFFFFF"/>\n'
-        f'  <path d="M12.4,9.2 Q14,10 13.6,11.6" fill="none" stroke="#FFFFFF" stroke-width="0.9"/>\n'
-        f'  <path d="M10.5,2.5 Q13.5,2.5 13.5,5" fill="none" stroke="{gd}" stroke-width="1.6" '
-        f'stroke-linecap="round"/>\n'
-        f'  <polygon points="11.5,4.6 15.5,4.6 13.5,7" fill="{gd}"/>\n'
+        f'  <rect x="5.5" y="5.5" width="10" height="10" rx="2.5" fill="url(#mp3)" stroke="{md}"/>\n'
+        '  <ellipse cx="9.4" cy="12.7" rx="1.7" ry="1.25" transform="rotate(-20 9.4 12.7)" '
+        'fill="#FFFFFF"/>\n'
+        '  <rect x="10.3" y="7.5" width="1.1" height="5.2" fill="#FFFFFF"/>\n'
+        '  <path d="M11.4,7.5 C13,8 13.6,9 13.1,10.6" fill="none" stroke="#FFFFFF" '
+        'stroke-width="1.1"/>\n'
+        f'  <path d="{arrow}" fill="none" stroke="{wb}" stroke-width="2" stroke-linecap="round"/>\n'
+        f'  <polygon points="8.5,0.5 12.5,3.5 8.5,6.5" fill="{wb}" stroke="{wb}" stroke-width="0.6" '
+        'stroke-linejoin="round"/>\n'
     )
     write("menu_convert_mp3", svg(16, 16, "Menu image: convert to MP3", b, defs))
+
+
+# --- larger symbols and the program's icon ---------------------------------------------------
+def symbols():
+    """The format symbols of the recording-format dialog's two pages, 24 x 24."""
+    n = 24
+    for name, colours, label in (("wav", WAV_BLUE, "WAV"), ("mp3", MP3_ORANGE, "MP3")):
+        light, body, dark = colours
+        defs = vgrad("badge", [(0, light), (0.5, body), (1, dark)])
+        b = (
+            f'  <rect x="0.5" y="0.5" width="{n - 1}" height="{n - 1}" rx="4.5" '
+            f'fill="url(#badge)" stroke="{dark}"/>\n'
+            f'  <rect x="2" y="1.5" width="{n - 4}" height="9" rx="3" fill="#FFFFFF" '
+            f'fill-opacity="0.22"/>\n'
+        )
+        if name == "wav":
+            wave = "M3.5,12 C5,4 8,4 9.5,12 S14,20 15.5,12 S19,7.5 20.5,12"
+            b += (
+                f'  <path d="{wave}" fill="none" stroke="#0E2A52" stroke-opacity="0.35" '
+                f'stroke-width="2.4" stroke-linecap="round" transform="translate(0 1)"/>\n'
+                f'  <path d="{wave}" fill="none" stroke="#FFFFFF" stroke-width="2.4" '
+                f'stroke-linecap="round"/>\n'
+            )
+        else:
+            b += f'  <g transform="translate(1.5 2) scale(1.35)">\n{beamed_note("#FFFFFF", "#5A2A00")}  </g>\n'
+        write(f"symbol_{name}_24", svg(n, n, f"Format symbol: {label}", b, defs))
+
+
+def program_icon():
+    """The program's icon: a sound wave on a steel-blue tile with a red record dot."""
+    defs = vgrad("tile", [(0, "#7FA8DA"), (0.5, "#3F6FAE"), (1, "#25487C")]) + rgrad(
+        "dot", [(0, "#FFB3AB"), (0.55, "#E0332B"), (1, "#9C1612")], 42, 42, 13, 40, 39
+    )
+    wave = "M9,28 C12,12 16,12 19,28 S26,44 29,28 S34,20 37,28"
+    b = (
+        '  <rect x="2" y="2" width="60" height="60" rx="12" fill="url(#tile)" '
+        'stroke="#1D3A66" stroke-width="2"/>\n'
+        '  <rect x="6" y="4.5" width="52" height="26" rx="10" fill="#FFFFFF" fill-opacity="0.2"/>\n'
+        f'  <path d="{wave}" fill="none" stroke="#0E2A52" stroke-opacity="0.4" stroke-width="5" '
+        'stroke-linecap="round" transform="translate(0 2)"/>\n'
+        f'  <path d="{wave}" fill="none" stroke="#FFFFFF" stroke-width="5" stroke-linecap="round"/>\n'
+        '  <circle cx="44" cy="44" r="12" fill="#000000" fill-opacity="0.25"/>\n'
+        '  <circle cx="44" cy="43" r="11" fill="url(#dot)" stroke="#7A0E0E" stroke-width="1.5"/>\n'
+        '  <ellipse cx="40.5" cy="38.5" rx="4.5" ry="3" fill="#FFFFFF" fill-opacity="0.7"/>\n'
+    )
+    for n in (16, 32, 48, 128):
+        body = f'  <g transform="scale({n / 64})">\n{b}  </g>\n'
+        write(f"icon_program_{n}", svg(n, n, f"Program icon, {n} pixels", body, defs))
 
 
 # --- main -----------------------------------------------------------------------------------
@@ -574,6 +619,8 @@ def main():
     file_icons()
     folder_icon()
     menu_icons()
+    symbols()
+    program_icon()
 
 
 if __name__ == "__main__":

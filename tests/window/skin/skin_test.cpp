@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QPoint>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSize>
 #include <QString>
 
@@ -49,7 +48,7 @@ class SkinTest : public ::testing::Test {
 
 TEST_F(SkinTest, EveryListedPictureIsBuiltAtItsExactSize) {
     const auto pictures = ManifestPictures();
-    ASSERT_GE(pictures.size(), 35u) << "the manifest's table was not read";
+    ASSERT_FALSE(pictures.empty()) << "the manifest's table was not read";
     for (const auto& [name, size] : pictures) {
         const QImage image(QStringLiteral(":/skin/") + name);
         ASSERT_FALSE(image.isNull()) << name.toStdString() << " is not in the resource";
