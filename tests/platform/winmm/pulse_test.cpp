@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,94 +77,148 @@ std::vector<std::int16_t> ChirpSamples(bool same_on_both) {
     return s;
 }
 
-// What came back: the buffers' bytes in the order the device returned them.
+// What came back on one handle: the buffers' bytes in the order the device returned them.
 struct Captured {
     std::vector<std::uint8_t> bytes;
     int buffers = 0;
     std::string fault;
 };
 
-// Opens device 0 in the format with 40 buffers of 100 ms, queues them with sequence numbers,
-// starts the player, and keeps taking the full buffers back in sequence order and queueing them
-// again, as the capture ring does, until the player is done and a little more has come.
-// The signal is played between stretches of silence: the sink's monitor loses the first
-// milliseconds after the sink starts running.
-Captured Capture(const WAVEFORMATEX& format, const std::vector<std::int16_t>& signal) {
+// One handle on a device (0 unless said) with 40 buffers of 100 ms, queued with sequence numbers
+// and taken back in sequence order as the capture ring does.
+class Ring {
+  public:
+    explicit Ring(const WAVEFORMATEX& format, UINT device = 0) : format_(format) {
+        const DWORD bytes = format.nAvgBytesPerSec / 10;
+        memory_.assign(kBuffers, std::vector<char>(bytes));
+        headers_.assign(kBuffers, WAVEHDR{});
+        MMRESULT r = waveInOpen(&h_, device, &format_, 0, 0, 0);
+        if (r != MMSYSERR_NOERROR) {
+            out.fault = "open failed with " + std::to_string(r);
+            h_ = nullptr;
+            return;
+        }
+        for (int i = 0; i < kBuffers; ++i) {
+            headers_[i].lpData = memory_[i].data();
+            headers_[i].dwBufferLength = bytes;
+            headers_[i].dwUser = ++sequence_;
+            waveInPrepareHeader(h_, &headers_[i], kHdr);
+            waveInAddBuffer(h_, &headers_[i], kHdr);
+        }
+        waveInStart(h_);
+    }
+    ~Ring() { Close(); }
+
+    // Takes back every full buffer in sequence order and queues it again.
+    void Poll() {
+        if (h_ == nullptr) return;
+        for (bool took = true; took && out.fault.empty();) {
+            took = false;
+            for (auto& w : headers_) {
+                if (w.dwBytesRecorded.load() != w.dwBufferLength) continue;
+                if (w.dwUser != next_) {
+                    // Full, but the buffer queued before it is not: out of queue order.
+                    bool earlier_full = false;
+                    for (auto& e : headers_) {
+                        earlier_full |= e.dwUser == next_ && e.dwBytesRecorded == e.dwBufferLength;
+                    }
+                    if (!earlier_full) {
+                        out.fault = "buffer " + std::to_string(w.dwUser) + " came back before " +
+                                    std::to_string(next_);
+                    }
+                    continue;
+                }
+                out.bytes.insert(out.bytes.end(), w.lpData, w.lpData + w.dwBufferLength);
+                ++out.buffers;
+                ++next_;
+                w.dwBytesRecorded = 0;
+                w.dwUser = ++sequence_;
+                waveInAddBuffer(h_, &w, kHdr);
+                waveInStart(h_);
+                took = true;
+            }
+        }
+    }
+    DWORD_PTR Next() const { return next_; }
+    const WAVEFORMATEX& Format() const { return format_; }
+    // Reset, unprepare, close: true when every call succeeded and no buffer stayed queued.
+    bool Close() {
+        if (h_ == nullptr) return false;
+        bool ok = waveInReset(h_) == MMSYSERR_NOERROR;
+        for (auto& w : headers_) {
+            ok &= (w.dwFlags & WHDR_INQUEUE) == 0;
+            ok &= waveInUnprepareHeader(h_, &w, kHdr) == MMSYSERR_NOERROR;
+        }
+        ok &= waveInClose(h_) == MMSYSERR_NOERROR;
+        h_ = nullptr;
+        return ok;
+    }
+
     Captured out;
-    const DWORD bytes = format.nAvgBytesPerSec / 10;
-    std::vector<std::vector<char>> memory(kBuffers, std::vector<char>(bytes));
-    std::vector<WAVEHDR> headers(kBuffers);
-    HWAVEIN h = nullptr;
-    MMRESULT r = waveInOpen(&h, 0, &format, 0, 0, 0);
-    if (r != MMSYSERR_NOERROR) {
-        out.fault = "open failed with " + std::to_string(r);
-        return out;
-    }
-    DWORD_PTR sequence = 0;
-    for (int i = 0; i < kBuffers; ++i) {
-        headers[i] = WAVEHDR{};
-        headers[i].lpData = memory[i].data();
-        headers[i].dwBufferLength = bytes;
-        headers[i].dwUser = ++sequence;
-        waveInPrepareHeader(h, &headers[i], kHdr);
-        waveInAddBuffer(h, &headers[i], kHdr);
-    }
-    waveInStart(h);
+
+  private:
+    WAVEFORMATEX format_;
+    HWAVEIN h_ = nullptr;
+    std::vector<std::vector<char>> memory_;
+    std::vector<WAVEHDR> headers_;
+    DWORD_PTR sequence_ = 0;
+    DWORD_PTR next_ = 1;
+};
+
+// Opens one handle on device 0 per format, all at once, starts the player, and keeps taking the
+// full buffers back until the player is done and a little more has come. The signal is played
+// between stretches of silence: the sink's monitor loses the first milliseconds after the sink
+// starts running.
+std::vector<Captured> Capture(const std::vector<WAVEFORMATEX>& formats,
+                              const std::vector<std::int16_t>& signal) {
+    std::vector<std::unique_ptr<Ring>> rings;
+    for (const auto& f : formats) rings.push_back(std::make_unique<Ring>(f));
 
     std::vector<std::int16_t> played(kPlayRate / 2 * 2, 0);
     played.insert(played.end(), signal.begin(), signal.end());
     played.resize(played.size() + kPlayRate / 2 * 2, 0);
     testwinmm::Player player(played, kPlayRate, 2);
-    if (!player.Started()) out.fault = "pacat did not start";
-    DWORD_PTR next = 1;
-    std::size_t stop_at = SIZE_MAX;
+    if (!player.Started()) rings[0]->out.fault = "pacat did not start";
+
+    auto faulty = [&] {
+        for (auto& r : rings) {
+            if (!r->out.fault.empty()) return true;
+        }
+        return false;
+    };
     auto give_up = std::chrono::steady_clock::now() + 20s;
     auto done_at = std::chrono::steady_clock::time_point::max();
-    while (out.fault.empty() && out.bytes.size() < stop_at) {
+    std::vector<std::size_t> stop_at(rings.size(), SIZE_MAX);
+    while (!faulty()) {
         // After the player, the idle sink's monitor may send nothing more.
-        if (std::chrono::steady_clock::now() > done_at) break;
-        if (std::chrono::steady_clock::now() > give_up) {
-            out.fault = "buffer " + std::to_string(next) + " never came back full";
+        auto now = std::chrono::steady_clock::now();
+        if (now > done_at) break;
+        if (now > give_up) {
+            for (auto& r : rings) {
+                r->out.fault = "buffer " + std::to_string(r->Next()) + " never came back full";
+            }
             break;
         }
         std::this_thread::sleep_for(10ms);
-        bool took = true;
-        while (took) {
-            took = false;
-            for (auto& w : headers) {
-                if (w.dwBytesRecorded.load() != w.dwBufferLength) continue;
-                if (w.dwUser != next) {
-                    // Full ahead of the buffer queued before it: out of queue order.
-                    bool earlier_full = false;
-                    for (auto& e : headers) {
-                        if (e.dwUser == next && e.dwBytesRecorded == e.dwBufferLength) {
-                            earlier_full = true;
-                        }
-                    }
-                    if (!earlier_full)
-                        out.fault = "buffer " + std::to_string(w.dwUser) + " came back before " +
-                                    std::to_string(next);
-                    continue;
-                }
-                out.bytes.insert(out.bytes.end(), w.lpData, w.lpData + w.dwBufferLength);
-                ++out.buffers;
-                ++next;
-                w.dwBytesRecorded = 0;
-                w.dwUser = ++sequence;
-                waveInAddBuffer(h, &w, kHdr);
-                waveInStart(h);
-                took = true;
-            }
+        bool all_done = true;
+        for (std::size_t i = 0; i < rings.size(); ++i) {
+            rings[i]->Poll();
+            all_done &= rings[i]->out.bytes.size() >= stop_at[i];
         }
-        if (stop_at == SIZE_MAX && !player.Playing()) {
-            stop_at = out.bytes.size() + format.nAvgBytesPerSec / 4;
+        if (all_done) break;
+        if (done_at == std::chrono::steady_clock::time_point::max() && !player.Playing()) {
+            for (std::size_t i = 0; i < rings.size(); ++i) {
+                stop_at[i] = rings[i]->out.bytes.size() + rings[i]->Format().nAvgBytesPerSec / 4;
+            }
             done_at = std::chrono::steady_clock::now() + 1s;
         }
     }
-    if (!player.Finish(5s) && out.fault.empty()) out.fault = "pacat failed";
-    waveInReset(h);
-    for (auto& w : headers) waveInUnprepareHeader(h, &w, kHdr);
-    waveInClose(h);
+    if (!player.Finish(5s) && rings[0]->out.fault.empty()) rings[0]->out.fault = "pacat failed";
+    std::vector<Captured> out;
+    for (auto& r : rings) {
+        r->Close();
+        out.push_back(std::move(r->out));
+    }
     return out;
 }
 
@@ -224,10 +279,75 @@ TEST_F(SoundServerCapture, TheDeviceListFollowsTheServer) {
     EXPECT_TRUE(wait_for([&] { return name_of(0) == "Monitor of Zembrel-Test-Sink"; }));
 }
 
+TEST_F(SoundServerCapture, OpenGivesTheRealErrorCodes) {
+    HWAVEIN h = nullptr;
+    WAVEFORMATEX f = Pcm(44100, 2, 16);
+    EXPECT_EQ(waveInOpen(&h, waveInGetNumDevs(), &f, 0, 0, 0), MMSYSERR_BADDEVICEID);
+    WAVEFORMATEX wide = Pcm(44100, 2, 24);
+    EXPECT_EQ(waveInOpen(&h, 0, &wide, 0, 0, 0), WAVERR_BADFORMAT);
+    EXPECT_EQ(waveInOpen(nullptr, 0, &f, 0, 0, WAVE_FORMAT_QUERY), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInOpen(&h, 0, &f, 0, 0, 0), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInClose(h), MMSYSERR_INVALHANDLE);
+}
+
+// A source that goes away while a handle records from it: its buffers stop filling, and reset
+// and close still return every buffer.
+TEST_F(SoundServerCapture, ARemovedSourceStopsFillingAndStillResetsAndCloses) {
+    const UINT before = waveInGetNumDevs();
+    int status = -1;
+    std::string module =
+        testwinmm::Run({"pactl", "load-module", "module-null-sink", "sink_name=zembrel_gone",
+                        "sink_properties=device.description=Gone-Sink"},
+                       &status);
+    ASSERT_EQ(status, 0);
+    module.erase(module.find_last_not_of("\n ") + 1);
+    UINT device = before;
+    for (auto end = std::chrono::steady_clock::now() + 5s;
+         waveInGetNumDevs() <= before && std::chrono::steady_clock::now() < end;) {
+        std::this_thread::sleep_for(10ms);
+    }
+    for (UINT d = 0; d < waveInGetNumDevs(); ++d) {
+        WAVEINCAPSA caps{};
+        waveInGetDevCapsA(d, &caps, kCaps);
+        if (std::string(caps.szPname) == "Monitor of Gone-Sink") device = d;
+    }
+    ASSERT_LT(device, waveInGetNumDevs());
+
+    Ring ring(Pcm(44100, 2, 16), device);
+    ASSERT_EQ(ring.out.fault, "");
+    testwinmm::Player player(Noise(10 * kPlayRate), kPlayRate, 2, "zembrel_gone");
+    for (auto end = std::chrono::steady_clock::now() + 5s;
+         ring.out.buffers < 3 && std::chrono::steady_clock::now() < end;) {
+        std::this_thread::sleep_for(10ms);
+        ring.Poll();
+    }
+    ASSERT_GE(ring.out.buffers, 3) << "the source delivered nothing";
+
+    testwinmm::Run({"pactl", "unload-module", module}, &status);
+    EXPECT_EQ(status, 0);
+    std::this_thread::sleep_for(300ms);
+    ring.Poll();
+    const int after_removal = ring.out.buffers;
+    std::this_thread::sleep_for(500ms);
+    ring.Poll();
+    EXPECT_EQ(ring.out.buffers, after_removal) << "buffers still filled from a removed source";
+    EXPECT_TRUE(ring.Close());
+    EXPECT_EQ(ring.out.fault, "");
+    for (auto end = std::chrono::steady_clock::now() + 5s;
+         waveInGetNumDevs() != before && std::chrono::steady_clock::now() < end;) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(waveInGetNumDevs(), before);
+}
+
+// A second handle beside it, in mono, gets the same signal mixed down.
 TEST_F(SoundServerCapture, CapturesThePlayedSignalSampleExactAt44100Hz16BitStereo) {
     const auto signal = Noise(static_cast<std::size_t>(kSignalSeconds * kPlayRate));
-    Captured c = Capture(Pcm(44100, 2, 16), signal);
+    auto both = Capture({Pcm(44100, 2, 16), Pcm(44100, 1, 16)}, signal);
+    const Captured& c = both[0];
     ASSERT_EQ(c.fault, "");
+    ASSERT_EQ(both[1].fault, "");
     const std::size_t frames = c.bytes.size() / 4;
     auto sample = [&](std::size_t frame, int ch) {
         const std::uint8_t* p = &c.bytes[frame * 4 + ch * 2];
@@ -253,6 +373,24 @@ TEST_F(SoundServerCapture, CapturesThePlayedSignalSampleExactAt44100Hz16BitStere
         ASSERT_EQ(sample(f, 0), 0) << f;
         ASSERT_EQ(sample(f, 1), 0) << f;
     }
+
+    // The mono handle: the mean of both channels, within the rounding of the mix-down.
+    const Captured& m = both[1];
+    std::size_t mono_first = 0;
+    while (mono_first + 1 < m.bytes.size() && m.bytes[mono_first] == 0 &&
+           m.bytes[mono_first + 1] == 0) {
+        mono_first += 2;
+    }
+    const std::size_t mono_start = mono_first / 2;
+    ASSERT_LE(mono_start + signal.size() / 2, m.bytes.size() / 2);
+    int worst = 0;
+    for (std::size_t f = 0; f < signal.size() / 2; ++f) {
+        const std::uint8_t* q = &m.bytes[(mono_start + f) * 2];
+        int got = static_cast<std::int16_t>(q[0] | (q[1] << 8));
+        int want = (signal[f * 2] + signal[f * 2 + 1]) / 2;
+        worst = std::max(worst, std::abs(got - want));
+    }
+    EXPECT_LE(worst, 2) << "largest difference from the mean of the channels";
 }
 
 struct ConvertedCase {
@@ -277,7 +415,7 @@ class SoundServerConversion : public ::testing::TestWithParam<ConvertedCase> {
 TEST_P(SoundServerConversion, CapturesTheSameSignalAfterConversion) {
     const ConvertedCase& p = GetParam();
     const bool same = p.channels == 1;
-    Captured c = Capture(Pcm(p.rate, p.channels, p.bits), ChirpSamples(same));
+    Captured c = Capture({Pcm(p.rate, p.channels, p.bits)}, ChirpSamples(same))[0];
     ASSERT_EQ(c.fault, "");
 
     const std::size_t block = p.channels * p.bits / 8;
