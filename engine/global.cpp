@@ -8,6 +8,7 @@ FileListState FileList;
 CaptureState Capture;
 WavWriterState WavWriter;
 Mp3CaptureState Mp3Capture;
+Mp3EncoderState Mp3Encoder;
 MeterState Meter;
 TransportState Transport;
 PlaybackState Playback;
@@ -45,6 +46,7 @@ void ReleaseSharedState() {
     release(FileList.FileDates);
     release(FileList.RowFiles);
     release(Capture.CaptureRing);
+    release(Mp3Capture.Mp3Ring);
     release(Meter.LeftSamples);
     release(Meter.RightSamples);
 }
@@ -58,6 +60,7 @@ void ResetSharedState() {
     Capture = CaptureState();
     WavWriter = WavWriterState();
     Mp3Capture = Mp3CaptureState();
+    Mp3Encoder = Mp3EncoderState();
     Meter = MeterState();
     Transport = TransportState();
     Playback = PlaybackState();

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/bass/bass.h"
+#include "platform/lame_enc/lame_enc.h"
 #include "platform/vcl/Classes.h"
+#include "platform/win/Loader.h"
 #include "platform/winmm/mmsystem.h"
 
 class TBitmap;
@@ -114,6 +116,43 @@ struct WavWriterState {
 struct Mp3CaptureState {
     std::int32_t LameSamples = 0;
     std::unique_ptr<TFileStream> Mp3Stream;
+    // The second wave-input handle of a live MP3 recording (MP3Record): 40 buffers of one
+    // encoder chunk each, back to back in Mp3Ring; a header's user field is its sequence number.
+    std::vector<std::int16_t> Mp3Ring;
+    std::array<WAVEHDR, kRingBuffers> Mp3WaveHeaders{};
+    std::int32_t Mp3Sequence = 0;
+    std::unique_ptr<WAVEFORMATEX> Mp3WaveFormat;
+    std::uint16_t Mp3BlockAlign = 0;
+    HWAVEIN Mp3WaveIn = nullptr;
+    bool Mp3DeviceOpen = false;
+};
+
+// Which operation holds the encoder: a live MP3 recording or a conversion, never both.
+enum class Mp3EncoderUser { None, Recording, Conversion };
+
+// The encoder library and its stream (MP3Record), one per process.
+struct Mp3EncoderState {
+    HMODULE LameLibrary = nullptr;
+    BEINITSTREAM LameInitStream = nullptr;
+    BEENCODECHUNK LameEncodeChunk = nullptr;
+    BEDEINITSTREAM LameDeinitStream = nullptr;
+    BECLOSESTREAM LameCloseStream = nullptr;
+    BE_CONFIG LameConfig{};
+    HBE_STREAM LameStream = 0;
+    bool LameStreamOpen = false;  // cleared before any message about a failed encoder call
+    std::uint32_t LameOutputSize = 0;
+    std::vector<std::uint8_t> LameOutputBuffer;
+    std::uint32_t LameResult = 0;
+    std::uint32_t LameEncodedBytes = 0;
+    std::uint32_t LameFlushBytes = 0;
+    Mp3EncoderUser LameUser = Mp3EncoderUser::None;
+    // The conversion's input chunk, its two files and its counters.
+    std::vector<std::uint8_t> LameInputBuffer;
+    std::unique_ptr<TFileStream> ConvertSourceFile;
+    std::unique_ptr<TFileStream> ConvertTargetFile;
+    std::uint32_t ConvertSourceSize = 0;  // end of the source's sample data
+    std::uint32_t ConvertPosition = 0;
+    std::uint32_t ConvertChunkBytes = 0;
 };
 
 // The analysis of the last block and the chart sizes.
@@ -147,6 +186,7 @@ struct TransportState {
 // The file loaded for playback.
 struct PlaybackState {
     HSTREAM PlayStream = 0;
+    std::uint32_t PlayLength = 0;  // length in bytes, the low 32 bits of the library's
     std::int32_t PlaySampleRate = 0;
     std::uint16_t PlayChannels = 0;
     std::uint16_t PlayBits = 0;
@@ -185,6 +225,7 @@ extern FileListState FileList;
 extern CaptureState Capture;
 extern WavWriterState WavWriter;
 extern Mp3CaptureState Mp3Capture;
+extern Mp3EncoderState Mp3Encoder;
 extern MeterState Meter;
 extern TransportState Transport;
 extern PlaybackState Playback;

@@ -127,6 +127,10 @@ bool HasTag(const std::vector<std::uint8_t>& data) {
     return data.size() >= 128 && std::memcmp(&data[data.size() - 128], "TAG", 3) == 0;
 }
 
+bool DecodedLengthFits(std::size_t decoded, std::size_t input) {
+    return decoded % 1152 == 0 && decoded >= input + 576 + 529 && decoded < input + 576 + 2 * 1152;
+}
+
 double ToneFrequency(const std::vector<std::int16_t>& samples, long rate) {
     if (samples.size() < 2 || rate <= 0) return 0;
     std::size_t first = 0, last = 0, crossings = 0;

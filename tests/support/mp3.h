@@ -54,6 +54,11 @@ bool HasInfoFrame(const std::vector<std::uint8_t>& data);
 // Whether an ID3v1 ("TAG" 128 bytes from the end) or ID3v2 ("ID3" at the start) tag is present.
 bool HasTag(const std::vector<std::uint8_t>& data);
 
+// Whether a decoded length fits an input of that many frames (MPEG-1 layer III, 1152 frames per
+// MP3 frame): the encoder's and the decoder's delay (576 + 529) in front, and at the end the
+// encoder's flush padding and the rest of the last frame, together less than two frames.
+bool DecodedLengthFits(std::size_t decoded, std::size_t input);
+
 // The frequency of a steady tone, by counting rising zero crossings of the samples.
 double ToneFrequency(const std::vector<std::int16_t>& samples, long rate);
 double Rms(const std::vector<std::int16_t>& samples);

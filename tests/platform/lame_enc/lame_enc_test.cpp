@@ -248,12 +248,8 @@ TEST_P(RoundTrip, DecodesToTheSameLengthAndPitch) {
     ASSERT_TRUE(d.ok) << d.error;
     EXPECT_EQ(d.rate, 44100);
     EXPECT_EQ(d.channels, c.channels);
-    // The decoder gives whole frames: the input, the encoder's and decoder's delay, and the
-    // padding of the last frame, which is less than one frame.
-    std::size_t input = pcm.size() / c.channels;
-    std::size_t delay = 576 + 529;
-    EXPECT_GE(d.Frames(), input + delay);
-    EXPECT_LT(d.Frames(), input + delay + 1152);
+    // The decoder gives whole frames: the input behind the codec's delay, then padding.
+    EXPECT_TRUE(mp3test::DecodedLengthFits(d.Frames(), pcm.size() / c.channels)) << d.Frames();
 
     std::vector<std::int16_t> left = d.Channel(0);
     std::vector<std::int16_t> middle(left.begin() + 4410, left.begin() + 4410 + 44100);

@@ -1,0 +1,556 @@
+#include "engine/MP3Record.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+
+Mp3RecordOutlets Mp3RecordUi;
+std::function<void()> Mp3RecordingEndedHook;
+
+namespace {
+
+constexpr UINT kHeaderSize = 32;  // the wave buffer header's size as the calls expect it
+
+const char* const kConvertingText = "Converting in progress...";
+const char* const kBusyConverting =
+    "A file is being converted to MP3. The MP3 recording can start when the conversion has "
+    "finished.";
+const char* const kBusyRecording =
+    "An MP3 recording is running. Stop it before converting a file to MP3.";
+const char* const kBusyConvertingAgain =
+    "A file is being converted to MP3 already. Wait until it has finished.";
+
+// A stop shows message boxes, which run the window's message loop; a stop asked for from inside
+// one of them finds this set and leaves the running stop to finish.
+bool stopping = false;
+
+Mp3EncoderState& E = Mp3Encoder;
+Mp3CaptureState& M = Mp3Capture;
+
+void closeSecondHandle() {
+    if (!M.Mp3DeviceOpen) return;
+    waveInReset(M.Mp3WaveIn);
+    for (WAVEHDR& h : M.Mp3WaveHeaders) waveInUnprepareHeader(M.Mp3WaveIn, &h, kHeaderSize);
+    waveInClose(M.Mp3WaveIn);
+    M.Mp3WaveIn = nullptr;
+    M.Mp3WaveFormat.reset();
+    M.Mp3DeviceOpen = false;
+}
+
+// Closes the stream after a failure; LameResult keeps the code of the call that failed.
+void closeEncoderStream() {
+    if (!E.LameStreamOpen) return;
+    E.LameStreamOpen = false;
+    E.LameCloseStream(E.LameStream);
+}
+
+void releaseBuffers() {
+    std::vector<std::uint8_t>().swap(E.LameOutputBuffer);
+    std::vector<std::uint8_t>().swap(E.LameInputBuffer);
+}
+
+// Whether the file behind an open stream is still there under its name (a removed file would
+// swallow every later write without an error).
+bool fileStillThere(const TFileStream& f) {
+    struct stat st {};
+    return ::stat(f.FileName().c_str(), &st) == 0;
+}
+
+// The stop, with the flush output left unwritten when the file has already failed.
+void stopRecording(bool fileFailed) {
+    if (stopping || E.LameUser != Mp3EncoderUser::Recording) return;
+    stopping = true;
+    std::string writeError;
+    if (E.LameStreamOpen) {
+        E.LameFlushBytes = 0;
+        E.LameResult =
+            E.LameDeinitStream(E.LameStream, E.LameOutputBuffer.data(), &E.LameFlushBytes);
+        if (E.LameResult != 0) {
+            closeEncoderStream();
+            ShowEncoderError(E.LameResult);
+        } else {
+            // The flush output is written also while paused.
+            if (E.LameFlushBytes != 0 && !fileFailed && M.Mp3Stream) {
+                try {
+                    M.Mp3Stream->WriteBuffer(E.LameOutputBuffer.data(), E.LameFlushBytes);
+                } catch (const EStreamError& e) {
+                    writeError = e.what();
+                }
+            }
+            E.LameStreamOpen = false;
+            E.LameResult = E.LameCloseStream(E.LameStream);
+            if (E.LameResult != 0) ShowEncoderError(E.LameResult);
+        }
+    }
+    releaseBuffers();
+    M.Mp3Stream.reset();
+    FreeLameLibrary();
+    Transport.Recording = false;
+    closeSecondHandle();
+    E.LameUser = Mp3EncoderUser::None;
+    stopping = false;
+    if (!writeError.empty()) {
+        ShowMessage("The end of the MP3 recording could not be written. " + writeError);
+    }
+}
+
+// A write to the recording's file failed: the recording ends at once; what was written stays.
+void endAfterWriteFailure(const std::string& reason) {
+    stopRecording(true);
+    ShowMessage("The MP3 recording has been stopped. " + reason);
+    if (Mp3RecordingEndedHook) Mp3RecordingEndedHook();
+}
+
+bool appendToRecording(const std::uint8_t* data, std::uint32_t count) {
+    if (!M.Mp3Stream) {
+        endAfterWriteFailure("The recording has no open file.");
+        return false;
+    }
+    try {
+        M.Mp3Stream->WriteBuffer(data, count);
+    } catch (const EStreamError& e) {
+        endAfterWriteFailure(e.what());
+        return false;
+    }
+    return true;
+}
+
+void showProgress(std::int32_t percent) {
+    if (Mp3RecordUi.ProgressBar1 != nullptr) Mp3RecordUi.ProgressBar1->SetPosition(percent);
+    if (Mp3RecordUi.Label1 != nullptr) {
+        Mp3RecordUi.Label1->SetCaption(kConvertingText + std::to_string(percent) + "%");
+    }
+}
+
+std::uint16_t le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+std::uint32_t le32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+           (std::uint32_t{p[3]} << 24);
+}
+
+std::string describe(const WavSourceFormat& f) {
+    std::string kind;
+    switch (f.formatTag) {
+        case 1:
+            kind = std::to_string(f.bitsPerSample) + "-bit PCM";
+            break;
+        case 3:
+            kind = std::to_string(f.bitsPerSample) + "-bit floating-point";
+            break;
+        default: {
+            char tag[16];
+            std::snprintf(tag, sizeof tag, "0x%04X", f.formatTag);
+            kind = std::string("compressed (format ") + tag + ")";
+        }
+    }
+    return kind + " with " + std::to_string(f.channels) +
+           (f.channels == 1 ? " channel" : " channels") + " at " + std::to_string(f.sampleRate) +
+           " Hz";
+}
+
+// Releases everything a conversion holds; the encoder stream is closed without a flush.
+void releaseConversion() {
+    closeEncoderStream();
+    releaseBuffers();
+    E.ConvertSourceFile.reset();
+    E.ConvertTargetFile.reset();
+    FreeLameLibrary();
+}
+
+}  // namespace
+
+bool LoadLameLibrary() {
+    HMODULE h = LoadLibraryA(kLameLibraryName);
+    E.LameLibrary = nullptr;
+    if (reinterpret_cast<std::uintptr_t>(h) <= 32) {
+        ShowMessage(kLameMissingText);
+        return false;
+    }
+    E.LameInitStream = reinterpret_cast<BEINITSTREAM>(GetProcAddress(h, "beInitStream"));
+    E.LameEncodeChunk = reinterpret_cast<BEENCODECHUNK>(GetProcAddress(h, "beEncodeChunk"));
+    E.LameDeinitStream = reinterpret_cast<BEDEINITSTREAM>(GetProcAddress(h, "beDeinitStream"));
+    E.LameCloseStream = reinterpret_cast<BECLOSESTREAM>(GetProcAddress(h, "beCloseStream"));
+    if (E.LameInitStream == nullptr || E.LameEncodeChunk == nullptr ||
+        E.LameDeinitStream == nullptr || E.LameCloseStream == nullptr) {
+        // A library without all four entries is no use: refused like a missing one.
+        FreeLibrary(h);
+        E.LameInitStream = nullptr;
+        E.LameEncodeChunk = nullptr;
+        E.LameDeinitStream = nullptr;
+        E.LameCloseStream = nullptr;
+        ShowMessage(kLameMissingText);
+        return false;
+    }
+    E.LameLibrary = h;
+    return true;
+}
+
+void FreeLameLibrary() {
+    if (E.LameLibrary == nullptr) return;
+    FreeLibrary(E.LameLibrary);
+    E.LameLibrary = nullptr;
+    E.LameInitStream = nullptr;
+    E.LameEncodeChunk = nullptr;
+    E.LameDeinitStream = nullptr;
+    E.LameCloseStream = nullptr;
+}
+
+void ShowEncoderError(std::uint32_t code) {
+    ShowMessage("BE_ERR code-" + std::to_string(code));
+}
+
+void FillLameConfig(std::uint32_t sampleRate, std::int32_t mode) {
+    BE_CONFIG& c = E.LameConfig;
+    std::memset(&c, 0, sizeof c);
+    c.dwConfig = BE_CONFIG_LAME;
+    c.dwStructVersion = 1;
+    c.dwStructSize = sizeof(BE_CONFIG);
+    c.dwSampleRate = sampleRate;
+    c.dwReSampleRate = 0;
+    c.nMode = mode;
+    c.dwBitrate =
+        static_cast<std::uint32_t>(Settings.VBR != 0 ? Settings.MinBitRate : Settings.BitRate);
+    c.dwMaxBitrate = static_cast<std::uint32_t>(Settings.MaxBitRate);
+    c.nPreset = LQP_NOPRESET;
+    c.dwMpegVersion = MPEG1;
+    c.dwPsyModel = 0;
+    c.dwEmphasis = 0;
+    // The stored 32-bit booleans go in as they are (0 or -1).
+    c.bPrivate = static_cast<std::uint32_t>(Settings.Private);
+    c.bCRC = 0;
+    c.bCopyright = static_cast<std::uint32_t>(Settings.Copyright);
+    c.bOriginal = static_cast<std::uint32_t>(Settings.Original);
+    c.bWriteVBRHeader = 0;
+    c.bEnableVBR = static_cast<std::uint32_t>(Settings.VBR);
+    c.nVBRQuality = Settings.VBRQuality;
+    c.dwVbrAbr_bps = 0;
+    c.nVbrMethod = VBR_METHOD_DEFAULT;
+    c.bNoRes = 0xFFFFFFFFu;
+    c.bStrictIso = 0;
+    c.nQuality = 0xFD02;  // quality 2, with its complement in the high byte
+}
+
+bool Mp3EncoderBusy() {
+    return E.LameUser != Mp3EncoderUser::None;
+}
+
+void StartMp3Recording() {
+    if (M.Mp3DeviceOpen) return;
+    // A start asked for from a message box of a start under way changes nothing either.
+    if (E.LameUser == Mp3EncoderUser::Recording) return;
+    if (E.LameUser == Mp3EncoderUser::Conversion) {
+        ShowMessage(kBusyConverting);
+        return;
+    }
+    E.LameUser = Mp3EncoderUser::Recording;
+    if (!LoadLameLibrary()) {
+        E.LameUser = Mp3EncoderUser::None;
+        return;
+    }
+    FillLameConfig(44100, Settings.Mode);
+    std::uint32_t samples = 0;
+    E.LameResult = E.LameInitStream(&E.LameConfig, &samples, &E.LameOutputSize, &E.LameStream);
+    if (E.LameResult != 0) {
+        FreeLameLibrary();
+        ShowEncoderError(E.LameResult);
+        E.LameUser = Mp3EncoderUser::None;
+        return;
+    }
+    E.LameStreamOpen = true;
+    M.LameSamples = static_cast<std::int32_t>(samples);
+    M.Mp3Ring.assign(static_cast<std::size_t>(kRingBuffers) * samples, 0);
+    E.LameOutputBuffer.assign(E.LameOutputSize, 0);
+
+    // The WAV bit depth follows: a later WAV recording uses 16 bits too.
+    Settings.BitsPerSample = 16;
+
+    std::uint16_t channels = Settings.Mode == BE_MP3_MODE_MONO ? 1 : 2;
+    M.Mp3BlockAlign = static_cast<std::uint16_t>(2 * channels);
+    M.Mp3WaveFormat = std::make_unique<WAVEFORMATEX>();
+    WAVEFORMATEX& f = *M.Mp3WaveFormat;
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = channels;
+    f.nSamplesPerSec = 44100;
+    f.nAvgBytesPerSec = 44100u * M.Mp3BlockAlign;
+    f.nBlockAlign = M.Mp3BlockAlign;
+    f.wBitsPerSample = 16;
+    f.cbSize = 0;
+    M.Mp3Sequence = 0;
+
+    MMRESULT opened = waveInOpen(&M.Mp3WaveIn, 0, M.Mp3WaveFormat.get(), 0, 0, 0);
+    if (opened == MMSYSERR_NOERROR) {
+        M.Mp3DeviceOpen = true;
+        DWORD bytes = samples * 2;
+        for (int k = 0; k < kRingBuffers; ++k) {
+            ++M.Mp3Sequence;
+            WAVEHDR& h = M.Mp3WaveHeaders[k];
+            h.lpData =
+                reinterpret_cast<LPSTR>(M.Mp3Ring.data() + static_cast<std::size_t>(k) * samples);
+            h.dwBufferLength = bytes;
+            h.dwBytesRecorded = 0;
+            h.dwUser = static_cast<DWORD_PTR>(M.Mp3Sequence);
+            h.dwFlags = 0;
+            h.dwLoops = 0;
+            h.lpNext = nullptr;
+            h.reserved = 0;
+            waveInPrepareHeader(M.Mp3WaveIn, &h, kHeaderSize);
+            waveInAddBuffer(M.Mp3WaveIn, &h, kHeaderSize);
+        }
+        waveInStart(M.Mp3WaveIn);
+    } else {
+        // The recording still runs, without input: the file gets only the flush output.
+        char text[128] = {};
+        waveInGetErrorTextA(opened, text, sizeof text);
+        M.Mp3WaveIn = nullptr;
+        M.Mp3WaveFormat.reset();
+        M.Mp3DeviceOpen = false;
+        ShowMessage(text);
+    }
+
+    try {
+        M.Mp3Stream = std::make_unique<TFileStream>(Selection.CurrentFile, fmCreate);
+    } catch (const EStreamError& e) {
+        // Nothing of the recording is kept when its file cannot be made.
+        closeEncoderStream();
+        releaseBuffers();
+        closeSecondHandle();
+        FreeLameLibrary();
+        ShowMessage("The MP3 recording did not start. " + std::string(e.what()));
+        E.LameUser = Mp3EncoderUser::None;
+        return;
+    }
+    Transport.Recording = true;
+}
+
+void PollMp3Recording() {
+    if (!M.Mp3DeviceOpen || !E.LameStreamOpen || E.LameUser != Mp3EncoderUser::Recording) return;
+    if (M.Mp3Stream && !fileStillThere(*M.Mp3Stream)) {
+        endAfterWriteFailure("The file \"" + M.Mp3Stream->FileName() + "\" has been removed.");
+        return;
+    }
+    const DWORD full = static_cast<DWORD>(M.LameSamples) * 2;
+    for (int round = 0; round < kRingBuffers; ++round) {
+        // The full buffer with the smallest sequence number; the lowest index among equals.
+        int pick = -1;
+        for (int k = 0; k < kRingBuffers; ++k) {
+            const WAVEHDR& h = M.Mp3WaveHeaders[k];
+            if (h.dwBytesRecorded != full) continue;
+            if (pick < 0 || h.dwUser < M.Mp3WaveHeaders[pick].dwUser) pick = k;
+        }
+        if (pick < 0) return;
+        WAVEHDR& h = M.Mp3WaveHeaders[pick];
+
+        E.LameEncodedBytes = 0;
+        E.LameResult = E.LameEncodeChunk(E.LameStream, static_cast<std::uint32_t>(M.LameSamples),
+                                         reinterpret_cast<std::int16_t*>(h.lpData),
+                                         E.LameOutputBuffer.data(), &E.LameEncodedBytes);
+        if (E.LameResult != 0) {
+            // Closed before the message, whose message loop may run polls or the stop.
+            closeEncoderStream();
+            ShowEncoderError(E.LameResult);
+            return;
+        }
+        // While paused the encoder still takes the samples; its output is dropped. With the bit
+        // reservoir off every frame stands alone, so the file stays a clean stream.
+        if (!Transport.Paused && E.LameEncodedBytes != 0) {
+            if (!appendToRecording(E.LameOutputBuffer.data(), E.LameEncodedBytes)) return;
+        }
+        ++M.Mp3Sequence;
+        h.dwBytesRecorded = 0;
+        h.dwUser = static_cast<DWORD_PTR>(M.Mp3Sequence);
+        waveInAddBuffer(M.Mp3WaveIn, &h, kHeaderSize);
+        waveInStart(M.Mp3WaveIn);
+    }
+}
+
+void StopMp3Recording() {
+    stopRecording(false);
+}
+
+std::string ReadWavSourceFormat(TFileStream& file, WavSourceFormat& format) {
+    format = WavSourceFormat{};
+    const std::int64_t size = file.Size();
+    std::uint8_t riff[12];
+    file.Seek(0, TSeekOrigin::soBeginning);
+    if (size < 12 || file.Read(riff, 12) != 12 || std::memcmp(riff, "RIFF", 4) != 0 ||
+        std::memcmp(riff + 8, "WAVE", 4) != 0) {
+        return "it is not a WAV file";
+    }
+    const std::uint32_t riffSize = le32(riff + 4);
+    bool haveFormat = false, haveData = false;
+    std::int64_t at = 12;
+    while (at + 8 <= size && !(haveFormat && haveData)) {
+        std::uint8_t head[8];
+        file.Seek(at, TSeekOrigin::soBeginning);
+        if (file.Read(head, 8) != 8) break;
+        const std::uint32_t chunkSize = le32(head + 4);
+        const std::int64_t body = at + 8;
+        if (std::memcmp(head, "fmt ", 4) == 0 && !haveFormat) {
+            std::uint8_t f[40] = {};
+            std::int64_t want = std::min<std::int64_t>(chunkSize, sizeof f);
+            if (want < 16 || file.Read(f, want) != want) return "its format chunk is damaged";
+            format.formatTag = le16(f);
+            format.channels = le16(f + 2);
+            format.sampleRate = le32(f + 4);
+            format.bitsPerSample = le16(f + 14);
+            // The extensible form names the sample kind in its sub-format.
+            if (format.formatTag == 0xFFFE && want >= 26) format.formatTag = le16(f + 24);
+            haveFormat = true;
+        } else if (std::memcmp(head, "data", 4) == 0 && !haveData) {
+            format.dataOffset = body;
+            std::int64_t bytes = chunkSize;
+            // A recording that never got its final header says 0 for both sizes: its samples
+            // run to the end of the file. A chunk longer than the file ends with the file.
+            if (bytes == 0 && riffSize == 0) bytes = size - body;
+            format.dataBytes = std::max<std::int64_t>(0, std::min(bytes, size - body));
+            haveData = true;
+        }
+        at = body + chunkSize + (chunkSize & 1);
+    }
+    if (!haveFormat) return "it has no format chunk";
+    if (format.formatTag != 1 || (format.bitsPerSample != 8 && format.bitsPerSample != 16) ||
+        format.channels < 1 || format.channels > 2 || format.sampleRate == 0) {
+        return "it holds " + describe(format) +
+               "; only 8- or 16-bit PCM with one or two channels can be converted";
+    }
+    if (!haveData) return "it has no data chunk";
+    // The counters are 32-bit: the sample data ends within the first 4 GB, as in any WAV file.
+    format.dataBytes = std::min<std::int64_t>(format.dataBytes, 0xFFFFFFFFll - format.dataOffset);
+    return {};
+}
+
+void ConvertWavToMp3() {
+    if (E.LameUser == Mp3EncoderUser::Conversion) {
+        ShowMessage(kBusyConvertingAgain);
+        return;
+    }
+    if (E.LameUser == Mp3EncoderUser::Recording) {
+        ShowMessage(kBusyRecording);
+        return;
+    }
+    E.LameUser = Mp3EncoderUser::Conversion;
+    struct Done {
+        ~Done() { Mp3Encoder.LameUser = Mp3EncoderUser::None; }
+    } done;
+
+    if (!LoadLameLibrary()) return;
+
+    // The source goes first: its format decides the encoder's, and a source that cannot be
+    // encoded leaves no target behind.
+    const std::string source = Selection.CurrentFile;
+    const std::string target = Selection.ConvertTarget;
+    WavSourceFormat format;
+    try {
+        E.ConvertSourceFile = std::make_unique<TFileStream>(source, fmOpenRead);
+    } catch (const EStreamError& e) {
+        FreeLameLibrary();
+        ShowMessage("The file cannot be converted to MP3. " + std::string(e.what()));
+        return;
+    }
+    if (std::string why = ReadWavSourceFormat(*E.ConvertSourceFile, format); !why.empty()) {
+        E.ConvertSourceFile.reset();
+        FreeLameLibrary();
+        ShowMessage("\"" + source + "\" cannot be converted to MP3: " + why + ".");
+        return;
+    }
+    const std::uint32_t sourceBytesPerSample = format.bitsPerSample / 8;
+
+    FillLameConfig(format.sampleRate, format.channels == 2 ? BE_MP3_MODE_STEREO : BE_MP3_MODE_MONO);
+    std::uint32_t samples = 0;
+    E.LameResult = E.LameInitStream(&E.LameConfig, &samples, &E.LameOutputSize, &E.LameStream);
+    if (E.LameResult != 0) {
+        E.ConvertSourceFile.reset();
+        FreeLameLibrary();
+        ShowEncoderError(E.LameResult);
+        return;
+    }
+    E.LameStreamOpen = true;
+    M.LameSamples = static_cast<std::int32_t>(samples);
+    E.LameOutputBuffer.assign(E.LameOutputSize, 0);
+    E.LameInputBuffer.assign(static_cast<std::size_t>(samples) * 2, 0);
+
+    try {
+        E.ConvertTargetFile = std::make_unique<TFileStream>(target, fmCreate);
+    } catch (const EStreamError& e) {
+        releaseConversion();
+        ShowMessage("The MP3 file cannot be written. " + std::string(e.what()));
+        return;
+    }
+
+    // A read or write error gives up the whole conversion: the half-written target goes.
+    auto abandon = [&](const std::string& reason) {
+        releaseConversion();
+        std::remove(target.c_str());
+        ShowMessage("The conversion to MP3 has been given up. " + reason);
+    };
+
+    try {
+        E.ConvertSourceSize = static_cast<std::uint32_t>(format.dataOffset + format.dataBytes);
+        E.ConvertPosition = static_cast<std::uint32_t>(format.dataOffset);
+        E.ConvertSourceFile->Seek(format.dataOffset, TSeekOrigin::soBeginning);
+        const std::uint32_t chunkBytes = samples * sourceBytesPerSample;
+        while (E.ConvertPosition < E.ConvertSourceSize) {
+            showProgress(static_cast<std::int32_t>(std::nearbyint(
+                static_cast<double>(E.ConvertPosition) / E.ConvertSourceSize * 100.0)));
+            Application->ProcessMessages();
+
+            E.ConvertChunkBytes =
+                E.ConvertPosition + static_cast<std::uint64_t>(chunkBytes) < E.ConvertSourceSize
+                    ? chunkBytes
+                    : E.ConvertSourceSize - E.ConvertPosition;
+            E.ConvertSourceFile->ReadBuffer(E.LameInputBuffer.data(), E.ConvertChunkBytes);
+            const std::uint32_t count = E.ConvertChunkBytes / sourceBytesPerSample;
+            if (sourceBytesPerSample == 1) {
+                // 8-bit samples are unsigned around 128; widened in place from the end.
+                auto* out = reinterpret_cast<std::int16_t*>(E.LameInputBuffer.data());
+                for (std::uint32_t i = count; i-- > 0;) {
+                    out[i] = static_cast<std::int16_t>((E.LameInputBuffer[i] - 128) * 256);
+                }
+            }
+            E.LameEncodedBytes = 0;
+            E.LameResult = E.LameEncodeChunk(
+                E.LameStream, count, reinterpret_cast<std::int16_t*>(E.LameInputBuffer.data()),
+                E.LameOutputBuffer.data(), &E.LameEncodedBytes);
+            if (E.LameResult != 0) {
+                // The target keeps the chunks written before.
+                const std::uint32_t code = E.LameResult;
+                releaseConversion();
+                ShowEncoderError(code);
+                return;
+            }
+            E.ConvertTargetFile->WriteBuffer(E.LameOutputBuffer.data(), E.LameEncodedBytes);
+            E.ConvertPosition += E.ConvertChunkBytes;
+            if (!Transport.Converting) break;  // cancelled
+        }
+
+        E.LameFlushBytes = 0;
+        E.LameResult =
+            E.LameDeinitStream(E.LameStream, E.LameOutputBuffer.data(), &E.LameFlushBytes);
+        if (E.LameResult != 0) {
+            const std::uint32_t code = E.LameResult;
+            releaseConversion();
+            ShowEncoderError(code);
+            return;
+        }
+        if (E.LameFlushBytes != 0) {
+            E.ConvertTargetFile->WriteBuffer(E.LameOutputBuffer.data(), E.LameFlushBytes);
+        }
+    } catch (const EStreamError& e) {
+        abandon(e.what());
+        return;
+    }
+    E.LameStreamOpen = false;
+    E.LameCloseStream(E.LameStream);  // its result does not change the outcome
+    releaseConversion();
+}

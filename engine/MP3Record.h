@@ -1,0 +1,65 @@
+// Live MP3 recording through the encoder library, on a second wave-input handle beside
+// monitoring, and the conversion of WAV files to MP3. Both use the one encoder state
+// (Mp3Encoder) and never run at the same time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/global.h"
+
+class TLabel;
+class TProgressBar;
+
+// The conversion dialog's components that the conversion writes its progress into.
+struct Mp3RecordOutlets {
+    TProgressBar* ProgressBar1 = nullptr;  // FormConvert, range 0 to 100
+    TLabel* Label1 = nullptr;              // FormConvert
+};
+extern Mp3RecordOutlets Mp3RecordUi;
+
+// The encoder library, by the name the program knows it under.
+inline constexpr const char* kLameLibraryName = "lame_enc.dll";
+inline constexpr const char* kLameMissingText = "Lame_enc.dll did not found";
+
+// Called after an MP3 recording ended by itself (a write to its file failed), once everything is
+// released: the window rescans the folder and clears the status text there, as after a stop.
+extern std::function<void()> Mp3RecordingEndedHook;
+
+// Loads the library into LameLibrary and looks its four entry points up. A library that is
+// missing, or lacks an entry point, is refused with "Lame_enc.dll did not found".
+bool LoadLameLibrary();
+void FreeLameLibrary();
+// "BE_ERR code-" and the code.
+void ShowEncoderError(std::uint32_t code);
+// Fills LameConfig from RecordingSettings for the given input rate and channel mode.
+void FillLameConfig(std::uint32_t sampleRate, std::int32_t mode);
+// Whether a recording or a conversion holds the encoder now.
+bool Mp3EncoderBusy();
+
+// Loads the encoder, opens a stream, opens the second handle on device 0 with 40 buffers of one
+// chunk and creates CurrentFile; sets Recording. Does nothing while the second handle is open.
+void StartMp3Recording();
+// Encodes the full buffers oldest first and appends the output (dropped while paused).
+void PollMp3Recording();
+// Flushes the encoder into the file and releases the stream, the file, the library and the
+// second handle; clears Recording.
+void StopMp3Recording();
+
+// Encodes the WAV file CurrentFile into ConvertTarget chunk by chunk, showing the progress and
+// letting window messages run before each chunk; clearing Converting cancels after the chunk.
+void ConvertWavToMp3();
+
+// The sample format of a WAV source as its "fmt " and "data" chunks give it.
+struct WavSourceFormat {
+    std::uint16_t formatTag = 0;  // 1 PCM (also for the extensible form with PCM samples)
+    std::uint16_t channels = 0;
+    std::uint32_t sampleRate = 0;
+    std::uint16_t bitsPerSample = 0;
+    std::int64_t dataOffset = 0;
+    std::int64_t dataBytes = 0;
+};
+// Reads the chunks of an open WAV file. Returns an empty text when the file can be encoded
+// (8- or 16-bit PCM, one or two channels, with a data chunk), else what is wrong with it.
+std::string ReadWavSourceFormat(TFileStream& file, WavSourceFormat& format);
