@@ -424,10 +424,16 @@ TEST_F(VirtualWaveIn, BuffersFilledFromAnotherThreadArriveWholeAndInOrder) {
     }
     waveInStart(a.h);
 
+    // The device never runs ahead of the queued room (frames would then be dropped, rightly).
     std::atomic<bool> stop{false};
+    std::atomic<std::uint64_t> requeued{0};
     std::thread device([&] {
+        std::uint64_t delivered = 0;
         while (!stop.load()) {
-            winmm_virtual::Deliver(mic, 97, Ramp);
+            if (delivered + 97 <= requeued.load() + kBuffers * kFrames) {
+                winmm_virtual::Deliver(mic, 97, Ramp);
+                delivered += 97;
+            }
             std::this_thread::yield();
         }
     });
@@ -450,6 +456,7 @@ TEST_F(VirtualWaveIn, BuffersFilledFromAnotherThreadArriveWholeAndInOrder) {
             w.dwUser = ++sequence;
             waveInAddBuffer(a.h, &w, kHdr);
             waveInStart(a.h);
+            requeued += kFrames;
         }
     }
     stop.store(true);
