@@ -186,7 +186,7 @@ struct TransportState {
 // The file loaded for playback.
 struct PlaybackState {
     HSTREAM PlayStream = 0;
-    std::uint32_t PlayLength = 0;  // length in bytes, the low 32 bits of the library's
+    std::uint32_t PlayLength = 0;  // length in bytes (the low 32 bits the library reports)
     std::int32_t PlaySampleRate = 0;
     std::uint16_t PlayChannels = 0;
     std::uint16_t PlayBits = 0;

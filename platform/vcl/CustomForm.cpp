@@ -5,7 +5,12 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/VclWidgets.h"
+
+void HandleException(const std::exception& error) {
+    MessageDlg(error.what(), TMsgDlgType::mtError, mbOK);
+}
 
 namespace {
 

@@ -5,9 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "platform/vcl/Controls.h"
+
+// Shows an error that reached a handler in the standard error box, as the form layer does for an
+// error a handler raises and nothing catches; the handler's remaining steps are skipped.
+void HandleException(const std::exception& error);
 
 constexpr std::int32_t kFormFrameWidth = 8;    // left and right borders
 constexpr std::int32_t kFormFrameHeight = 34;  // caption and top and bottom borders

@@ -24,6 +24,7 @@ VclStringGrid* gridWidget(const TControl& c) {
 
 struct TStringGridControl::Popup {
     QPointer<QMenu> menu;
+    bool owned = false;
 };
 
 TStringGridControl::TStringGridControl(QWidget* widget)
@@ -38,7 +39,7 @@ TStringGridControl::TStringGridControl(QWidget* widget)
 }
 
 TStringGridControl::~TStringGridControl() {
-    if (popup_->menu) delete popup_->menu.data();
+    if (popup_->owned && popup_->menu) delete popup_->menu.data();
 }
 
 void TStringGridControl::Bound() {
@@ -257,7 +258,10 @@ void TStringGridControl::MouseDown(TMouseButton button, TShiftState shift, int x
 void TStringGridControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
     TControl::MouseUp(button, shift, x, y);
     if (button == TMouseButton::mbRight && popupMenu_ != nullptr && Widget() != nullptr) {
-        if (!popup_->menu) popup_->menu = CreatePopupMenu(*popupMenu_, Widget(), popupImages_);
+        if (!popup_->menu) {
+            popup_->menu = CreatePopupMenu(*popupMenu_, Widget(), popupImages_);
+            popup_->owned = true;
+        }
         popup_->menu->popup(Widget()->mapToGlobal(QPoint(x, y)));
     }
 }
@@ -296,10 +300,12 @@ void TStringGridControl::KeyDown(int key) {
     }
 }
 
-void TStringGridControl::SetPopupMenu(TMenuItem* menu, const TImageList* images) {
+void TStringGridControl::SetPopupMenu(TMenuItem* menu, const TImageList* images, QMenu* shownAs) {
     popupMenu_ = menu;
     popupImages_ = images;
-    if (popup_->menu) delete popup_->menu.data();
+    if (popup_->owned && popup_->menu) delete popup_->menu.data();
+    popup_->menu = shownAs;
+    popup_->owned = false;
 }
 
 void TStringGridControl::WidgetResized() {

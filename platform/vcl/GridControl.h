@@ -10,6 +10,7 @@
 
 class TMenuItem;
 class TImageList;
+class QMenu;
 
 enum TGridDrawFlag : unsigned { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
 using TGridDrawState = unsigned;
@@ -42,9 +43,11 @@ class TStringGridControl : public TControl, public TStringGrid {
     // Paints the whole grid again now, while painting is possible.
     void Repaint();
 
-    // The menu a right click opens, its items' pictures from Images.
+    // The menu a right click opens, its items' pictures from images; shown as the given Qt
+    // menu, or as one made from the items.
     TMenuItem* PopupMenu() const { return popupMenu_; }
-    void SetPopupMenu(TMenuItem* menu, const TImageList* images = nullptr);
+    void SetPopupMenu(TMenuItem* menu, const TImageList* images = nullptr,
+                      QMenu* shownAs = nullptr);
 
     std::function<void(TObject* Sender, std::int32_t ACol, std::int32_t ARow, TRect Rect,
                        TGridDrawState State)>

@@ -13,6 +13,9 @@ void VclForm::BindForm() {
     Bind(this);
     // The form's own surface is its central widget: moves over it are the form's.
     if (QWidget* surface = centralWidget()) RouteMouseInput(this, surface);
+}
+
+void VclForm::CreateForm() {
     emit created(this);
 }
 

@@ -14,8 +14,11 @@ class VclForm : public QMainWindow, public TForm {
     explicit VclForm(QWidget* parent = nullptr);
     ~VclForm() override;
 
-    // Binds the form to its window (after setupUi) and runs its creation event.
+    // Binds the form to its window, after setupUi and before its components are bound (they
+    // take the form's font).
     void BindForm();
+    // Runs the creation event, once the components exist.
+    void CreateForm();
     // Closes the window as the close box does: the close query may keep it open.
     void Close() { close(); }
 

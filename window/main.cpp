@@ -1,0 +1,686 @@
+#include "window/main.h"
+
+#include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/Graph.h"
+#include "engine/WRecord.h"
+#include "engine/global.h"
+#include "library/Files.h"
+#include "platform/bass/bass.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/MenuBinding.h"
+#include "platform/win/Windows.h"
+#include "platform/winmm/mmsystem.h"
+#include "ui_main.h"
+#include "window/Images.h"
+
+namespace fs = std::filesystem;
+
+TForm1* Form1 = nullptr;
+
+const std::vector<std::string> kCloseQueryMixerTitles = {"声音控制", "录制控制", "声音"};
+const std::vector<std::string> kExitMixerTitles = {"Volume Control", "Recording Control"};
+
+namespace {
+
+constexpr int kHotKeyRecord = 101;
+constexpr int kHotKeyPause = 102;
+constexpr int kHotKeyStop = 103;
+
+// The menu bar's height inside the client area, as the layout of the window counts it.
+constexpr int kMenuBarHeight = 20;
+
+void closeMixerWindows(const std::vector<std::string>& titles) {
+    for (const std::string& title : titles) {
+        if (HWND window = FindWindowA(nullptr, title.c_str())) {
+            PostMessageA(window, WM_QUIT, 0, 0);
+        }
+    }
+}
+
+// A: the picture of B.
+void showPicture(TImage* a, const TImage* b) {
+    a->Picture()->Assign(b->Picture());
+}
+
+// Loads a chart's background picture at start-up. A picture that exists but cannot be decoded
+// is treated like a missing one (the chart keeps its own background and the picture is switched
+// off), and the user is told which file it was.
+void loadChartPicture(TChart* chart, const std::string& file, bool& show) {
+    std::error_code ec;
+    if (file.empty() || !fs::is_regular_file(file, ec) || !show) {
+        show = false;
+        return;
+    }
+    if (chart != nullptr && !chart->LoadBackImage(file)) {
+        show = false;
+        ShowMessage("The picture " + file +
+                    " cannot be shown as a chart background; the chart keeps its own.");
+    }
+}
+
+}  // namespace
+
+// --- The window ---
+
+template <typename T>
+T* TForm1::bind(const char* name) {
+    auto* widget = findChild<QWidget*>(name);
+    auto component = std::make_unique<T>(widget);
+    T* raw = component.get();
+    components_.push_back(std::move(component));
+    return raw;
+}
+
+TMenuItem* TForm1::bindMenu(const char* name, const TImageList* images) {
+    QAction* action = findChild<QAction*>(name);
+    if (action == nullptr) {
+        if (auto* menu = findChild<QMenu*>(name)) action = menu->menuAction();
+    }
+    auto item = std::make_unique<TMenuItem>();
+    if (action != nullptr) {
+        const QVariant imageIndex = action->property("imageIndex");
+        if (imageIndex.isValid()) item->SetImageIndex(imageIndex.toInt());
+        BindMenuItem(*item, action, images);
+    }
+    menuItems_.push_back(std::move(item));
+    return menuItems_.back().get();
+}
+
+TForm1::TForm1(QWidget* parent) : VclForm(parent), ui_(std::make_unique<Ui::TForm1>()) {
+    Form1 = this;
+    ui_->setupUi(this);
+    // System menu and minimise button; no maximise.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    ui_->MainMenu1->setFixedHeight(kMenuBarHeight);
+    BindForm();
+
+    ImageStatus = bind<TImage>("ImageStatus");
+    ImageWav = bind<TImage>("ImageWav");
+    ImageMP3 = bind<TImage>("ImageMP3");
+    LabWavMP3 = bind<TLabel>("LabWavMP3");
+    LabRate = bind<TLabel>("LabRate");
+    LabBits = bind<TLabel>("LabBits");
+    LabStereo = bind<TLabel>("LabStereo");
+    LabStatus0 = bind<TLabel>("LabStatus0");
+    LabStatus = bind<TLabel>("LabStatus");
+    LabTime0 = bind<TLabel>("LabTime0");
+    LabTime = bind<TLabel>("LabTime");
+    ImageScreen1 = bind<TImage>("ImageScreen1");
+    ImageScreen2 = bind<TImage>("ImageScreen2");
+    ImageControlRecord = bind<TImage>("ImageControlRecord");
+    ImageControl = bind<TImage>("ImageControl");
+    ImageRecord = bind<TImage>("ImageRecord");
+    ImageRestart = bind<TImage>("ImageRestart");
+    ImagePause = bind<TImage>("ImagePause");
+    ImageStop = bind<TImage>("ImageStop");
+    ImagePlay = bind<TImage>("ImagePlay");
+    ImageVol = bind<TImage>("ImageVol");
+    ImagePos = bind<TImage>("ImagePos");
+    ImageFiles = bind<TImage>("ImageFiles");
+    ImageFolder = bind<TImage>("ImageFolder");
+    LabFolder = bind<TLabel>("LabFolder");
+    LabFile = bind<TLabel>("LabFile");
+    SGridFiles = bind<TStringGridControl>("SGridFiles");
+
+    TimerRec = bind<TTimer>("TimerRec");
+    TimerStatus = bind<TTimer>("TimerStatus");
+    imageLists_.push_back(std::make_unique<TImageList>(findChild<QWidget*>("ImageList1")));
+    ImageList1 = imageLists_.back().get();
+    imageLists_.push_back(std::make_unique<TImageList>(findChild<QWidget*>("ImageListMenu")));
+    ImageListMenu = imageLists_.back().get();
+
+    menuFile = bindMenu("menuFile");
+    menuSelectFolder = bindMenu("menuSelectFolder");
+    menuRecentFolders = bindMenu("menuRecentFolders");
+    menuFolder1 = bindMenu("menuFolder1");
+    menuFolder2 = bindMenu("menuFolder2");
+    menuFolder3 = bindMenu("menuFolder3");
+    menuFolder4 = bindMenu("menuFolder4");
+    menuRename = bindMenu("menuRename");
+    menuDelete = bindMenu("menuDelete");
+    menuWav2MP3 = bindMenu("menuWav2MP3");
+    menuExit = bindMenu("menuExit");
+    menuView = bindMenu("menuView");
+    menuClipDetect = bindMenu("menuClipDetect");
+    menuLeftImage = bindMenu("menuLeftImage");
+    menuRightImage = bindMenu("menuRightImage");
+    menuLeftColor = bindMenu("menuLeftColor");
+    menuRightColor = bindMenu("menuRightColor");
+    menuPeakBars = bindMenu("menuPeakBars");
+    menuPeakLines = bindMenu("menuPeakLines");
+    menuOptions = bindMenu("menuOptions");
+    menuRecControl = bindMenu("menuRecControl");
+    menuRecDevice = bindMenu("menuRecDevice");
+    menuRecSettings = bindMenu("menuRecSettings");
+    menuHelp = bindMenu("menuHelp");
+    menurHelpContents = bindMenu("menurHelpContents");
+    menuAbout = bindMenu("menuAbout");
+    for (TMenuItem* folder : {menuFolder1, menuFolder2, menuFolder3, menuFolder4}) {
+        menuRecentFolders->Add(folder);
+    }
+    PMenu = bindMenu("PMenu");
+    pmenuPlay = bindMenu("pmenuPlay", ImageListMenu);
+    pmenuStop = bindMenu("pmenuStop", ImageListMenu);
+    menuItems_.push_back(std::make_unique<TMenuItem>("-"));
+    TMenuItem* separator = menuItems_.back().get();
+    pmenuRename = bindMenu("pmenuRename", ImageListMenu);
+    pmenuDelete = bindMenu("pmenuDelete", ImageListMenu);
+    pmenuWav2Mp3 = bindMenu("pmenuWav2Mp3", ImageListMenu);
+    for (TMenuItem* item :
+         {pmenuPlay, pmenuStop, separator, pmenuRename, pmenuDelete, pmenuWav2Mp3}) {
+        PMenu->Add(item);
+    }
+    SGridFiles->SetPopupMenu(PMenu, ImageListMenu, findChild<QMenu*>("PMenu"));
+
+    // The charts, in their frames, above every other component there.
+    CreateMeterCharts(ui_->centralwidget);
+    ChartWave = GraphUi.ChartWave;
+    ChartStream = GraphUi.ChartStream;
+    if (ChartWave != nullptr) {
+        ChartWave->OnMouseMove = [this](std::int32_t x, std::int32_t y) {
+            ChartWaveMouseMove(this, TShiftState(), x, y);
+        };
+    }
+    if (ChartStream != nullptr) {
+        ChartStream->OnMouseMove = [this](std::int32_t x, std::int32_t y) {
+            ChartStreamMouseMove(this, TShiftState(), x, y);
+        };
+    }
+
+    // The components the library writes.
+    FilesUi.SGridFiles = SGridFiles;
+    FilesUi.menuClipDetect = menuClipDetect;
+    FilesUi.menuPeakLines = menuPeakLines;
+    FilesUi.menuPeakBars = menuPeakBars;
+    FilesUi.menuFolder1 = menuFolder1;
+    FilesUi.menuFolder2 = menuFolder2;
+    FilesUi.menuFolder3 = menuFolder3;
+    FilesUi.menuFolder4 = menuFolder4;
+
+    CreateForm();
+}
+
+TForm1::~TForm1() {
+    DestroyForm();
+    FilesUi = FilesOutlets();
+    DestroyMeterCharts();
+    ChartWave = ChartStream = nullptr;
+    for (auto& item : menuItems_) UnbindMenuItem(*item);
+    if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::DestroyMenuItem(TMenuItem*& item) {
+    if (item == nullptr) return;
+    if (QAction* action = ActionOf(*item)) delete action;
+    UnbindMenuItem(*item);
+    for (auto it = menuItems_.begin(); it != menuItems_.end(); ++it) {
+        if (it->get() == item) {
+            menuItems_.erase(it);
+            break;
+        }
+    }
+    item = nullptr;
+}
+
+void TForm1::createIcons() {
+    ImageList1->SetBkColor(ColorToRGB(clWindow));
+    TBitmap** icons[] = {&Window.IconWav, &Window.IconMP3, &Window.IconWMA};
+    for (int i = 0; i < 3; ++i) {
+        icons_.push_back(std::make_unique<TBitmap>());
+        ImageList1->GetBitmap(i, icons_.back().get());
+        *icons[i] = icons_.back().get();
+    }
+    for (TBitmap** icon : icons) (*icon)->SetTransparent(true);
+}
+
+// --- Start-up ---
+
+void TForm1::FormCreate(TObject*) {
+    try {
+        Application->OnMinimize = [this] { AppMinimize(this); };
+        Application->OnRestore = [this] { AppRestore(this); };
+        SetDoubleBuffered(true);
+        createIcons();
+        LoadSettings();
+        const std::int32_t widths[] = {220, 75, 75, 150};
+        for (int c = 0; c < 4; ++c) SGridFiles->SetColWidth(c, widths[c]);
+
+        std::error_code ec;
+        if (!fs::is_directory(Folders.CurrentFolder, ec)) {
+            Folders.CurrentFolder = GetSpecialFolder(CSIDL_MYMUSIC);
+            if (!fs::is_directory(Folders.CurrentFolder, ec)) {
+                if (Folders.CurrentFolder.empty() ||
+                    !fs::create_directory(Folders.CurrentFolder, ec)) {
+                    throw std::runtime_error("无法创建 " + Folders.CurrentFolder);
+                }
+            }
+        }
+
+        Folders.PreviousFolder = Folders.CurrentFolder;
+        SetCurrentDirectoryA(Folders.CurrentFolder.c_str());
+        UpdateRecentFolders();
+
+        loadChartPicture(ChartWave, View.Image1, View.Show1);
+        loadChartPicture(ChartStream, View.Image2, View.Show2);
+
+        Window.VistaOrLater = GetWindowsMajorVersion() >= 6;
+        BASS_Init(-1, 44100, 0, WindowHandle(this), nullptr);
+
+        ShowFormatLabels();
+        ScanFolder();
+        SortFileList();
+
+        const HWND handle = WindowHandle(this);
+        RegisterHotKey(handle, kHotKeyRecord, 0, VK_F5);
+        RegisterHotKey(handle, kHotKeyPause, 0, VK_F7);
+        RegisterHotKey(handle, kHotKeyStop, 0, VK_F9);
+
+        LayoutCharts();
+        SetSliderScales();
+        ShowFormatLabels();
+        LayoutFileList();
+        ApplyChannelColors();
+
+        const UINT devices = waveInGetNumDevs();
+        if (devices >= 1) InitRecordingDevice();
+        if (devices == 0 && Window.VistaOrLater) {
+            ShowMessage("Please, select and enable an audio source!");
+            WinExec("control mmsys.cpl,,1", SW_SHOWNORMAL);
+        }
+        if (Window.VistaOrLater) DestroyMenuItem(menuRecDevice);
+
+        Window.ScreenPPI = PixelsPerInch();
+    } catch (const std::exception& error) {
+        HandleException(error);
+    }
+}
+
+void TForm1::AppMinimize(TObject*) {
+    Transport.Minimized = true;
+}
+
+void TForm1::AppRestore(TObject*) {
+    Application->SetTitle("Zembrel");
+    Transport.Minimized = false;
+}
+
+std::int32_t GetWindowsMajorVersion() {
+    OSVERSIONINFOA info{};
+    info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
+    if (!GetVersionExA(&info)) return 0;
+    return static_cast<std::int32_t>(info.dwMajorVersion);
+}
+
+std::string GetSpecialFolder(std::uint16_t folderId) {
+    char path[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathA(nullptr, path, folderId, TRUE)) return "";
+    return std::string(path, strnlen(path, sizeof path));
+}
+
+void InitRecordingDevice() {
+    WAVEINCAPSA& caps = Capture.DeviceCaps[1];
+    waveInGetDevCapsA(0, &caps, sizeof caps);
+    Capture.DeviceName = std::string(caps.szPname, strnlen(caps.szPname, sizeof caps.szPname));
+    Window.LastDeviceName = Capture.DeviceName;
+    OpenMonitor();
+    BASS_RecordInit(0);
+
+    constexpr DWORD kFailure = 0xFFFFFFFF;
+    Window.InputIndex = 0;
+    for (;;) {
+        const DWORD flags = BASS_RecordGetInput(Window.InputIndex);
+        if (flags == kFailure || (flags & BASS_INPUT_OFF) == 0) break;
+        ++Window.InputIndex;
+    }
+    BASS_RecordSetInput(-1, BASS_INPUT_ON);
+    BASS_RecordSetInput(0, BASS_INPUT_ON);
+    BASS_RecordSetInput(Window.InputIndex, BASS_INPUT_ON);
+    ListCaptureDevices();
+}
+
+// --- The two ways out ---
+
+bool QuitWithoutSettings(const std::exception& error) {
+    HandleException(error);
+    return MessageDlg("The settings could not be saved. Quit without saving them?",
+                      TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
+}
+
+namespace {
+
+// After a failed write the user chose to stay: monitoring comes back.
+void reopenMonitor() {
+    if (!Capture.DeviceOpen && waveInGetNumDevs() >= 1) OpenMonitor();
+}
+
+}  // namespace
+
+void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
+    if (Transport.Recording && MessageDlg("Are you sure you want to interrupt recording?",
+                                          TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrNo) {
+        CanClose = false;
+        return;
+    }
+    closeMixerWindows(kCloseQueryMixerTitles);
+    Application->ProcessMessages();
+    CloseCaptureDevice();
+    try {
+        SaveSettings();
+    } catch (const std::exception& error) {
+        if (!QuitWithoutSettings(error)) {
+            CanClose = false;
+            reopenMonitor();
+        }
+    }
+}
+
+void TForm1::menuExitClick(TObject*) {
+    if (Transport.Recording && MessageDlg("Do you want to interrupt recording?",
+                                          TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrNo) {
+        return;
+    }
+    if (Transport.Playing) {
+        BASS_ChannelStop(Playback.PlayStream);
+        BASS_StreamFree(Playback.PlayStream);
+        Transport.Playing = false;
+    }
+    closeMixerWindows(kExitMixerTitles);
+    Application->ProcessMessages();
+    CloseCaptureDevice();
+    try {
+        SaveSettings();
+    } catch (const std::exception& error) {
+        if (!QuitWithoutSettings(error)) {
+            reopenMonitor();
+            return;
+        }
+    }
+    Application->Terminate();
+}
+
+void TForm1::FormDestroy(TObject*) {
+    Window.IconWav = Window.IconMP3 = Window.IconWMA = nullptr;
+    icons_.clear();
+    const HWND handle = WindowHandle(this);
+    UnregisterHotKey(handle, kHotKeyRecord);
+    UnregisterHotKey(handle, kHotKeyPause);
+    UnregisterHotKey(handle, kHotKeyStop);
+    BASS_RecordFree();
+    BASS_Free();
+}
+
+// --- Skin buttons ---
+
+namespace {
+
+struct SkinButton {
+    TImage* TForm1::*button;
+    TImage* TForm2::*hover;
+    std::vector<std::pair<TImage * TForm1::*, TImage * TForm2::*>> neighbours;
+};
+
+void hover(const SkinButton& b) {
+    for (const auto& [neighbour, normal] : b.neighbours) {
+        showPicture(Form1->*neighbour, Form2->*normal);
+    }
+    showPicture(Form1->*b.button, Form2->*b.hover);
+    Window.HoverActive = true;
+}
+
+void press(TImage* button) {
+    button->SetTop(button->Top() + 1);
+    button->SetLeft(button->Left() + 1);
+}
+
+void release(TImage* button) {
+    button->SetTop(button->Top() - 1);
+    button->SetLeft(button->Left() - 1);
+}
+
+const SkinButton kControl{
+    &TForm1::ImageControl, &TForm2::ImageControl2, {{&TForm1::ImageRecord, &TForm2::ImageRecord1}}};
+const SkinButton kRecord{&TForm1::ImageRecord,
+                         &TForm2::ImageRecord2,
+                         {{&TForm1::ImageControl, &TForm2::ImageControl1},
+                          {&TForm1::ImageRestart, &TForm2::ImageRestart1}}};
+const SkinButton kRestart{
+    &TForm1::ImageRestart,
+    &TForm2::ImageRestart2,
+    {{&TForm1::ImageRecord, &TForm2::ImageRecord1}, {&TForm1::ImagePause, &TForm2::ImagePause1}}};
+const SkinButton kPause{
+    &TForm1::ImagePause,
+    &TForm2::ImagePause2,
+    {{&TForm1::ImageRestart, &TForm2::ImageRestart1}, {&TForm1::ImageStop, &TForm2::ImageStop1}}};
+const SkinButton kStop{
+    &TForm1::ImageStop,
+    &TForm2::ImageStop2,
+    {{&TForm1::ImagePause, &TForm2::ImagePause1}, {&TForm1::ImagePlay, &TForm2::ImagePlay1}}};
+const SkinButton kPlay{
+    &TForm1::ImagePlay, &TForm2::ImagePlay2, {{&TForm1::ImageStop, &TForm2::ImageStop1}}};
+const SkinButton kFiles{&TForm1::ImageFiles, &TForm2::ImageFiles2, {}};
+
+}  // namespace
+
+void StartRecordingMixer() {
+    if (WinExec("Sndvol32.exe -R", SW_SHOWNORMAL) < 31) {
+        WinExec("control mmsys.cpl,,1", SW_SHOWNORMAL);
+    }
+}
+
+void TForm1::ImageControlMouseMove(TObject*, TShiftState, int, int) {
+    hover(kControl);
+}
+void TForm1::ImageControlMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
+    press(ImageControl);
+}
+void TForm1::ImageControlMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
+    release(ImageControl);
+    StartRecordingMixer();
+}
+
+void TForm1::ImageRecordMouseMove(TObject*, TShiftState, int, int) {
+    hover(kRecord);
+}
+void TForm1::ImageRecordMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
+    press(ImageRecord);
+}
+void TForm1::ImageRecordMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
+    release(ImageRecord);
+}
+
+void TForm1::ImageRestartMouseMove(TObject*, TShiftState, int, int) {
+    hover(kRestart);
+}
+void TForm1::ImageRestartMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
+    press(ImageRestart);
+}
+void TForm1::ImageRestartMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
+    release(ImageRestart);
+}
+
+void TForm1::ImagePauseMouseMove(TObject*, TShiftState, int, int) {
+    hover(kPause);
+}
+void TForm1::ImagePauseMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
+    press(ImagePause);
+}
+void TForm1::ImagePauseMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
+    release(ImagePause);
+}
+
+void TForm1::ImageStopMouseMove(TObject*, TShiftState, int, int) {
+    hover(kStop);
+}
+void TForm1::ImageStopMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
+    press(ImageStop);
+}
+void TForm1::ImageStopMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
+    release(ImageStop);
+}
+
+void TForm1::ImagePlayMouseMove(TObject*, TShiftState, int, int) {
+    hover(kPlay);
+}
+void TForm1::ImagePlayMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
+    press(ImagePlay);
+}
+void TForm1::ImagePlayMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
+    release(ImagePlay);
+}
+
+void TForm1::ImageFilesMouseMove(TObject*, TShiftState, int, int) {
+    hover(kFiles);
+}
+void TForm1::ImageFilesMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
+    press(ImageFiles);
+}
+void TForm1::ImageFilesMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
+    release(ImageFiles);
+    ToggleFileList();
+}
+
+void ResetSkinButtons() {
+    if (!Window.HoverActive) return;
+    showPicture(Form1->ImageControl, Form2->ImageControl1);
+    showPicture(Form1->ImageRecord, Form2->ImageRecord1);
+    showPicture(Form1->ImageRestart, Form2->ImageRestart1);
+    showPicture(Form1->ImagePause, Form2->ImagePause1);
+    showPicture(Form1->ImageStop, Form2->ImageStop1);
+    showPicture(Form1->ImagePlay, Form2->ImagePlay1);
+    showPicture(Form1->ImageFiles, Form2->ImageFiles1);
+    showPicture(Form1->ImagePos, Form2->ImageHPlay1);
+    showPicture(Form1->ImageVol, Transport.Playing ? Form2->ImageHPlay1 : Form2->ImageHRec1);
+    Window.HoverActive = false;
+}
+
+void TForm1::FormMouseMove(TObject*, TShiftState, int, int) {
+    ResetSkinButtons();
+}
+void TForm1::ImageStatusMouseMove(TObject*, TShiftState, int, int) {
+    ResetSkinButtons();
+}
+void TForm1::ImageScreen1MouseMove(TObject*, TShiftState, int, int) {
+    ResetSkinButtons();
+}
+void TForm1::ImageScreen2MouseMove(TObject*, TShiftState, int, int) {
+    ResetSkinButtons();
+}
+void TForm1::ChartWaveMouseMove(TObject*, TShiftState, int, int) {
+    ResetSkinButtons();
+}
+void TForm1::ChartStreamMouseMove(TObject*, TShiftState, int, int) {
+    ResetSkinButtons();
+}
+void TForm1::SGridFilesMouseMove(TObject*, TShiftState, int, int) {
+    ResetSkinButtons();
+}
+
+// The control panel's background: the buttons' pictures back, and a hint over each slider.
+void TForm1::ImageControlRecordMouseMove(TObject*, TShiftState, int X, int Y) {
+    ResetSkinButtons();
+    ImageControlRecord->SetHint("");
+    if (Y > 15 && Y < 28 && X > 228 && X < 330) {
+        ImageControlRecord->SetHint("Recording / Playback Volume");
+    }
+    if (Y > 15 && Y < 28 && X > 340 && X < 500) ImageControlRecord->SetHint("Playback Position");
+}
+
+// --- Layout ---
+
+void LayoutFileList() {
+    TForm1* form = Form1;
+    const std::int32_t h = Window.ScreenPPI > 96 ? 325 : 310;
+    if (!View.ShowFileList) {
+        form->SetHeight(h);
+        form->SGridFiles->SetHeight(0);
+        form->Constraints().SetMaxHeight(h);
+        form->Constraints().SetMinHeight(h);
+        return;
+    }
+    form->SetHeight(View.FormHeight < 576 ? 576 : View.FormHeight);
+    form->SGridFiles->SetHeight(View.FormHeight - 308);
+    form->Constraints().SetMaxHeight(2000);
+    form->Constraints().SetMinHeight(576);
+}
+
+void TForm1::FormResize(TObject*) {
+    View.FormHeight = Height();
+    LayoutFileList();
+}
+
+void ToggleFileList() {
+    View.ShowFileList = !View.ShowFileList;
+    LayoutFileList();
+}
+
+// --- The format labels and the slider scales ---
+
+void ShowFormatLabels() {
+    TForm1* f = Form1;
+    f->LabStereo->SetLeft(190);
+    if (Settings.Wav) {
+        f->ImageMP3->Hide();
+        f->ImageWav->Show();
+        f->LabWavMP3->SetCaption("WAV");
+        f->LabBits->Show();
+        const auto khz = static_cast<long>(std::nearbyint(Settings.SamplesPerSecond / 1000.0));
+        f->LabRate->SetCaption(std::to_string(khz) + " kHz");
+        f->LabBits->SetCaption(std::to_string(Settings.BitsPerSample) + " bit");
+        f->LabStereo->SetCaption(Settings.Channels == 2 ? "stereo" : "mono");
+    }
+    if (Settings.MP3) {
+        f->ImageWav->Hide();
+        f->ImageMP3->Show();
+        f->LabWavMP3->SetCaption("MP3");
+        f->LabBits->Hide();
+        if (!Settings.VBR) {
+            f->LabRate->SetCaption(std::to_string(Settings.BitRate) + " kbps");
+            f->LabStereo->SetLeft(165);
+        } else {
+            f->LabRate->SetCaption(std::to_string(Settings.MinBitRate) + "-" +
+                                   std::to_string(Settings.MaxBitRate) + " kbps");
+        }
+        switch (Settings.Mode) {
+            case 0:
+                f->LabStereo->SetCaption("stereo");
+                break;
+            case 1:
+                f->LabStereo->SetCaption("joint stereo");
+                break;
+            case 2:
+                f->LabStereo->SetCaption("dual channels");
+                break;
+            case 3:
+                f->LabStereo->SetCaption("mono");
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void SetSliderScales() {
+    Slider.PosScale =
+        Playback.PlayLength != 0 ? static_cast<float>(Playback.PlayLength) / 150.0f : 1.0f;
+    Slider.VolScale = 1.1111112f;
+    Slider.PosSliderOrigin = 338;
+    Slider.VolSliderOrigin = 228;
+}
+
+// --- Minimise and restore ---
+
+void TForm1::changeEvent(QEvent* event) {
+    VclForm::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    const bool minimized = (windowState() & Qt::WindowMinimized) != 0;
+    if (minimized && Application->OnMinimize) Application->OnMinimize();
+    if (!minimized && Transport.Minimized && Application->OnRestore) Application->OnRestore();
+}

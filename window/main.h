@@ -1,0 +1,191 @@
+// The main window TForm1: its components under their form names, its event handlers, and the
+// routines of the module main that act on it (start-up and exit, skin buttons, layout). The
+// window's make-up and its event bindings are in forms/main.ui.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/chart/Chart.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/GridControl.h"
+#include "platform/vcl/ImgList.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/VclForm.h"
+
+namespace Ui {
+class TForm1;
+}
+
+class TForm1 : public VclForm {
+    Q_OBJECT
+  public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Status bar.
+    TImage* ImageStatus;
+    TImage* ImageWav;
+    TImage* ImageMP3;
+    TLabel* LabWavMP3;
+    TLabel* LabRate;
+    TLabel* LabBits;
+    TLabel* LabStereo;
+    TLabel* LabStatus;
+    TLabel* LabStatus0;
+    TLabel* LabTime;
+    TLabel* LabTime0;
+    // Charts, made by the chart module on the window's surface, in their frames.
+    TImage* ImageScreen1;
+    TImage* ImageScreen2;
+    TChart* ChartWave = nullptr;
+    TChart* ChartStream = nullptr;
+    // Control panel.
+    TImage* ImageControlRecord;
+    TImage* ImageControl;
+    TImage* ImageRecord;
+    TImage* ImageRestart;
+    TImage* ImagePause;
+    TImage* ImageStop;
+    TImage* ImagePlay;
+    TImage* ImageVol;
+    TImage* ImagePos;
+    TImage* ImageFiles;
+    TImage* ImageFolder;
+    TLabel* LabFolder;
+    TLabel* LabFile;
+    // File list.
+    TStringGridControl* SGridFiles;
+    // Timers and the other components.
+    TTimer* TimerRec;
+    TTimer* TimerStatus;
+    TImageList* ImageList1;
+    TImageList* ImageListMenu;
+    // Main menu MainMenu1.
+    TMenuItem* menuFile;
+    TMenuItem* menuSelectFolder;
+    TMenuItem* menuRecentFolders;
+    TMenuItem* menuFolder1;
+    TMenuItem* menuFolder2;
+    TMenuItem* menuFolder3;
+    TMenuItem* menuFolder4;
+    TMenuItem* menuRename;
+    TMenuItem* menuDelete;
+    TMenuItem* menuWav2MP3;
+    TMenuItem* menuExit;
+    TMenuItem* menuView;
+    TMenuItem* menuClipDetect;
+    TMenuItem* menuLeftImage;
+    TMenuItem* menuRightImage;
+    TMenuItem* menuLeftColor;
+    TMenuItem* menuRightColor;
+    TMenuItem* menuPeakBars;
+    TMenuItem* menuPeakLines;
+    TMenuItem* menuOptions;
+    TMenuItem* menuRecControl;
+    TMenuItem* menuRecDevice;  // null once start-up has removed it
+    TMenuItem* menuRecSettings;
+    TMenuItem* menuHelp;
+    TMenuItem* menurHelpContents;
+    TMenuItem* menuAbout;
+    // The file grid's popup menu PMenu.
+    TMenuItem* PMenu;
+    TMenuItem* pmenuPlay;
+    TMenuItem* pmenuStop;
+    TMenuItem* pmenuRename;
+    TMenuItem* pmenuDelete;
+    TMenuItem* pmenuWav2Mp3;
+
+    // The window's Qt side, for the forms of the dialogs and for tests.
+    Ui::TForm1* Form() const { return ui_.get(); }
+    // Destroys a menu item and takes it off its menu.
+    void DestroyMenuItem(TMenuItem*& item);
+
+  public slots:
+    void FormCreate(TObject* Sender);
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
+    void FormDestroy(TObject* Sender);
+    void FormResize(TObject* Sender);
+    void FormMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void AppMinimize(TObject* Sender);
+    void AppRestore(TObject* Sender);
+    void menuExitClick(TObject* Sender = nullptr);
+
+    void ImageControlMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void ImageControlMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
+                               int Y);
+    void ImageControlMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ImageRecordMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void ImageRecordMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
+                              int Y);
+    void ImageRecordMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ImageRestartMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void ImageRestartMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
+                               int Y);
+    void ImageRestartMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ImagePauseMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void ImagePauseMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ImagePauseMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ImageStopMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void ImageStopMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ImageStopMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ImagePlayMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void ImagePlayMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ImagePlayMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ImageFilesMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void ImageFilesMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ImageFilesMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+
+    void ImageStatusMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void ImageScreen1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void ImageScreen2MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void ChartWaveMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void ChartStreamMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void SGridFilesMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void ImageControlRecordMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+
+  protected:
+    // Minimising and restoring the window are the application's minimise and restore events.
+    void changeEvent(QEvent* event) override;
+
+  private:
+    // A component of each kind bound to the widget of that name in the form.
+    template <typename T>
+    T* bind(const char* name);
+    TMenuItem* bindMenu(const char* name, const TImageList* images = nullptr);
+    void createIcons();
+
+    std::unique_ptr<Ui::TForm1> ui_;
+    std::vector<std::unique_ptr<TObject>> components_;
+    std::vector<std::unique_ptr<TMenuItem>> menuItems_;
+    std::vector<std::unique_ptr<TImageList>> imageLists_;
+    std::vector<std::unique_ptr<TBitmap>> icons_;
+};
+
+extern TForm1* Form1;
+
+// Start-up services.
+std::int32_t GetWindowsMajorVersion();
+std::string GetSpecialFolder(std::uint16_t folderId);
+void InitRecordingDevice();
+
+// Skin buttons and layout.
+void ResetSkinButtons();
+void LayoutFileList();
+void ToggleFileList();
+// Runs the system recording mixer, or the sound control panel when the mixer does not start.
+void StartRecordingMixer();
+
+// The format labels of the status bar, and the scales of the slider thumbs.
+void ShowFormatLabels();
+void SetSliderScales();
+
+// The window titles of the system mixers closed on the way out.
+extern const std::vector<std::string> kCloseQueryMixerTitles;
+extern const std::vector<std::string> kExitMixerTitles;
+// Asks: "The settings could not be saved ..." after a failed write at exit; true to quit anyway.
+bool QuitWithoutSettings(const std::exception& error);

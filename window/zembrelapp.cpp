@@ -1,0 +1,63 @@
+// The program: the application object, the forms in their order, and the message loop.
+#include <QApplication>
+#include <QScreen>
+#include <exception>
+
+#include "engine/global.h"
+#include "library/Files.h"
+#include "platform/vcl/CustomForm.h"
+#include "platform/vcl/Forms.h"
+#include "window/Images.h"
+#include "window/main.h"
+
+namespace {
+
+// An error that no handler caught is shown in the standard error box, and the program goes on.
+class ZembrelApplication : public QApplication {
+  public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& error) {
+            HandleException(error);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+// The skin pictures live in a static library: their resource is registered once, here.
+void InitSkinResources() {
+    Q_INIT_RESOURCE(skin);
+}
+
+int ProgramMain() {
+    InitSkinResources();
+    Application->SetTitle("Zembrel");
+
+    // The main window first: its creation handler runs before any other form exists.
+    auto* form1 = new TForm1();
+    auto* form2 = new TForm2();
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect desktop = screen->availableGeometry();
+        form1->move(desktop.center() - QPoint(form1->width() / 2, form1->height() / 2));
+    }
+    form1->show();
+    const int status = QApplication::exec();
+
+    // The forms go in the reverse order of their creation; the main window's destruction
+    // releases the hot keys and the audio library.
+    delete form2;
+    delete form1;
+    ReleaseFilesState();
+    ReleaseSharedState();
+    return status;
+}
+
+int main(int argc, char** argv) {
+    ZembrelApplication app(argc, argv);
+    return ProgramMain();
+}
