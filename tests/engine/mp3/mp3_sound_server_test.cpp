@@ -30,6 +30,10 @@ TEST(Mp3SoundServer, TenSecondRecordingDecodesToTenSecondsOfThePlayedTone) {
     char pattern[] = "/tmp/zembrel-mp3-live-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const std::string dir = pattern;
+    struct RemoveAtEnd {
+        std::string dir;
+        ~RemoveAtEnd() { std::filesystem::remove_all(dir); }
+    } removeAtEnd{dir};
     Settings.MP3 = true;
     Settings.BitRate = 192;
     Settings.Mode = 1;
@@ -100,7 +104,6 @@ TEST(Mp3SoundServer, TenSecondRecordingDecodesToTenSecondsOfThePlayedTone) {
         EXPECT_NEAR(mp3test::ToneFrequency(r, 44100), 660, 2);
         EXPECT_NEAR(mp3test::Rms(l), 12000 / std::numbers::sqrt2, 1500);
     }
-    std::filesystem::remove_all(dir);
     ResetSharedState();
 }
 
