@@ -35,6 +35,7 @@ void ReleaseSharedState() {
     release(Capture.DeviceName);
     for (auto& n : Capture.DeviceNames) release(n);
     release(Window.StatusText);
+    release(Window.ElapsedText);
     release(Window.LastDeviceName);
     release(Playback.DurationText);
     release(View.Image1);
@@ -49,6 +50,7 @@ void ReleaseSharedState() {
     release(Mp3Capture.Mp3Ring);
     release(Meter.LeftSamples);
     release(Meter.RightSamples);
+    release(Playback.PlaybackBlock);
 }
 
 void ResetSharedState() {

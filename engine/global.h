@@ -181,6 +181,11 @@ struct TransportState {
     bool Converting = false;
     bool Minimized = false;
     std::int32_t ShownElapsedMs = 0;
+    // The recording clock (Transport): the tick count at the start or the last resumption, the
+    // milliseconds recorded before the last pause, and the elapsed time the last tick computed.
+    std::uint32_t RecStartTick = 0;
+    std::int32_t RecPausedMs = 0;
+    std::int32_t RecElapsedMs = 0;
 };
 
 // The file loaded for playback.
@@ -202,6 +207,7 @@ struct WindowState {
     std::int32_t InputIndex = 0;
     std::string LastDeviceName;
     std::string StatusText;
+    std::string ElapsedText;  // the time labels' hh:mm:ss
     bool HoverActive = false;
     bool ImageTargetWave = false;
     TBitmap* IconWav = nullptr;
