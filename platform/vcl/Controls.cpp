@@ -49,9 +49,11 @@ bool toButton(Qt::MouseButton b, TMouseButton& out) {
 class ControlInput : public QObject {
   public:
     ControlInput(TControl* control, QWidget* widget) : QObject(widget), control_(control) {
+        setObjectName(kName);
         widget->installEventFilter(this);
         widget->setMouseTracking(true);
     }
+    static constexpr const char* kName = "vclControlInput";
     TControl* control() const { return control_; }
 
   protected:
@@ -124,9 +126,19 @@ void RouteMouseInput(TControl* control, QWidget* widget) {
     new ControlInput(control, widget);
 }
 
+namespace {
+
+// The input filter a component put on a widget (only ControlInput objects carry its name).
+ControlInput* inputOf(const QWidget* widget) {
+    QObject* child = widget->findChild<QObject*>(ControlInput::kName, Qt::FindDirectChildrenOnly);
+    return static_cast<ControlInput*>(child);
+}
+
+}  // namespace
+
 TControl* ControlOf(const QWidget* widget) {
     if (widget == nullptr) return nullptr;
-    auto* input = widget->findChild<ControlInput*>(QString(), Qt::FindDirectChildrenOnly);
+    ControlInput* input = inputOf(widget);
     return input ? input->control() : nullptr;
 }
 
@@ -159,7 +171,7 @@ TControl::TControl(QWidget* widget) : w_(std::make_unique<TControlWidget>()) {
 
 TControl::~TControl() {
     if (QWidget* w = w_->widget) {
-        if (auto* input = w->findChild<ControlInput*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (ControlInput* input = inputOf(w)) {
             w->removeEventFilter(input);
             delete input;
         }

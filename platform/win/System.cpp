@@ -45,10 +45,12 @@ std::string xdgUserDir(const std::string& kind) {
             value = value.substr(1, value.size() - 2);
         }
         if (value.rfind("$HOME", 0) == 0) value = homeFolder() + value.substr(5);
+        while (value.size() > 1 && value.back() == '/') value.pop_back();
         // A folder equal to the home folder means the kind is switched off.
-        if (value.empty() || value.front() != '/' || fs::path(value) == fs::path(homeFolder())) {
-            return "";
-        }
+        const auto same = [](const std::string& a, const std::string& b) {
+            return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
+        };
+        if (value.empty() || value.front() != '/' || same(value, homeFolder())) return "";
         return value;
     }
     return "";
