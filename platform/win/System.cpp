@@ -24,6 +24,11 @@ namespace {
 
 int reportedMajor = 6;
 
+TProgramStartHook& startHook() {
+    static TProgramStartHook hook;
+    return hook;
+}
+
 std::string homeFolder() {
     const char* home = std::getenv("HOME");
     return home ? home : "";
@@ -217,9 +222,12 @@ std::vector<std::string> MapWindowsCommand(const std::string& commandLine) {
     return words;
 }
 
+void SetProgramStartHook(TProgramStartHook hook) { startHook() = std::move(hook); }
+
 UINT WinExec(LPCSTR commandLine, UINT) {
     if (commandLine == nullptr) return 0;
     const std::vector<std::string> words = MapWindowsCommand(commandLine);
+    if (startHook()) return startHook()(words);
     if (words.empty()) return 2;  // ERROR_FILE_NOT_FOUND
     QString program = QString::fromStdString(words[0]);
     if (!program.contains('/')) {

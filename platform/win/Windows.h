@@ -116,6 +116,10 @@ std::vector<std::string> MapWindowsCommand(const std::string& commandLine);
 // Starts the program without a shell and without waiting. Above 31 when it started; 2 when the
 // program was not found, 0 when it could not be started otherwise.
 UINT WinExec(LPCSTR commandLine, UINT showCommand);
+// For tests: with a hook installed no program starts; the hook sees the program and arguments
+// that WinExec would run and gives its result.
+using TProgramStartHook = std::function<UINT(const std::vector<std::string>& argv)>;
+void SetProgramStartHook(TProgramStartHook hook);
 // Opens a document or web address with the desktop's opener (xdg-open). Above 32 on success.
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters,
                         LPCSTR directory, int showCommand);
