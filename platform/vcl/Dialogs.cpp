@@ -46,7 +46,11 @@ int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) {
     }
     QMessageBox box;
     box.setWindowTitle(QApplication::applicationDisplayName());
-    box.setText(QString::fromStdString(text));
+    // The texts break their lines with carriage returns, which a label does not break on.
+    QString shown = QString::fromStdString(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box.setText(shown);
     switch (type) {
         case TMsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); break;
         case TMsgDlgType::mtError: box.setIcon(QMessageBox::Critical); break;
