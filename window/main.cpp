@@ -19,6 +19,7 @@
 #include "platform/winmm/mmsystem.h"
 #include "ui_main.h"
 #include "window/Images.h"
+#include "window/Transport.h"
 
 namespace fs = std::filesystem;
 
@@ -279,6 +280,9 @@ void TForm1::FormCreate(TObject*) {
         SortFileList();
 
         const HWND handle = WindowHandle(this);
+        SetMessageHandler(handle, [this](UINT msg, WPARAM wParam, LPARAM lParam) {
+            if (msg == WM_HOTKEY) WMHotKey(wParam, lParam);
+        });
         RegisterHotKey(handle, kHotKeyRecord, 0, VK_F5);
         RegisterHotKey(handle, kHotKeyPause, 0, VK_F7);
         RegisterHotKey(handle, kHotKeyStop, 0, VK_F9);
@@ -369,6 +373,7 @@ void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
         CanClose = false;
         return;
     }
+    StopRecording();
     closeMixerWindows(kCloseQueryMixerTitles);
     Application->ProcessMessages();
     CloseCaptureDevice();
@@ -387,6 +392,7 @@ void TForm1::menuExitClick(TObject*) {
                                           TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrNo) {
         return;
     }
+    StopRecording();
     if (Transport.Playing) {
         BASS_ChannelStop(Playback.PlayStream);
         BASS_StreamFree(Playback.PlayStream);
@@ -413,6 +419,7 @@ void TForm1::FormDestroy(TObject*) {
     UnregisterHotKey(handle, kHotKeyRecord);
     UnregisterHotKey(handle, kHotKeyPause);
     UnregisterHotKey(handle, kHotKeyStop);
+    SetMessageHandler(handle, nullptr);
     BASS_RecordFree();
     BASS_Free();
 }
@@ -494,6 +501,7 @@ void TForm1::ImageRecordMouseDown(TObject*, TMouseButton, TShiftState, int, int)
 }
 void TForm1::ImageRecordMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
     release(ImageRecord);
+    StartRecording();
 }
 
 void TForm1::ImageRestartMouseMove(TObject*, TShiftState, int, int) {
@@ -504,6 +512,7 @@ void TForm1::ImageRestartMouseDown(TObject*, TMouseButton, TShiftState, int, int
 }
 void TForm1::ImageRestartMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
     release(ImageRestart);
+    RestartRecording();
 }
 
 void TForm1::ImagePauseMouseMove(TObject*, TShiftState, int, int) {
@@ -514,6 +523,7 @@ void TForm1::ImagePauseMouseDown(TObject*, TMouseButton, TShiftState, int, int) 
 }
 void TForm1::ImagePauseMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
     release(ImagePause);
+    TogglePause();
 }
 
 void TForm1::ImageStopMouseMove(TObject*, TShiftState, int, int) {
@@ -524,6 +534,7 @@ void TForm1::ImageStopMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
 }
 void TForm1::ImageStopMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
     release(ImageStop);
+    StopAll();
 }
 
 void TForm1::ImagePlayMouseMove(TObject*, TShiftState, int, int) {
@@ -534,6 +545,7 @@ void TForm1::ImagePlayMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
 }
 void TForm1::ImagePlayMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
     release(ImagePlay);
+    PlayIfIdle();
 }
 
 void TForm1::ImageFilesMouseMove(TObject*, TShiftState, int, int) {

@@ -114,6 +114,9 @@ class TForm1 : public VclForm {
     void AppMinimize(TObject* Sender);
     void AppRestore(TObject* Sender);
     void menuExitClick(TObject* Sender = nullptr);
+    // The recording timer and the global hot keys (Transport.cpp); the hot key's id is wParam.
+    void TimerRecTimer(TObject* Sender);
+    void WMHotKey(std::uintptr_t wParam, std::intptr_t lParam);
 
     void ImageControlMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void ImageControlMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,

@@ -1,0 +1,223 @@
+// Restarts, recordings that end by themselves, commands that arrive while a start or a stop
+// lets window messages run, and settings that name both formats.
+#include "platform/vcl/Controls.h"
+#include "tests/support/mp3.h"
+#include "tests/window/transport/fixture.h"
+
+namespace transport_test {
+namespace {
+
+class Recording : public TransportFixture, public ::testing::WithParamInterface<Format> {
+  protected:
+    void SetUp() override {
+        TransportFixture::SetUp();
+        UseFormat(GetParam());
+    }
+    bool Wav() const { return GetParam() == Format::Wav; }
+    std::string File() const { return Path(Wav() ? "record001.wav" : "record001.mp3"); }
+    std::uintmax_t FileSize() const { return std::filesystem::file_size(File()); }
+
+    // The recorded sound's length in seconds and, for a WAV file, the frame its first sample
+    // was captured at.
+    double Seconds(std::int64_t* firstFrame = nullptr) const {
+        if (Wav()) {
+            const auto info = wrecord_test::ReadSoundFile(File());
+            if (info.frames <= 0) return 0;
+            if (firstFrame != nullptr) *firstFrame = info.samples[0] * 100;
+            return static_cast<double>(info.frames) / info.rate;
+        }
+        const auto decoded = mp3test::Decode(mp3test::ReadFile(File()));
+        return decoded.ok ? static_cast<double>(decoded.Frames()) / decoded.rate : 0;
+    }
+};
+
+TEST_P(Recording, RestartEmptiesTheFileAndKeepsRecordingIntoIt) {
+    StartRecording();
+    Ticks(30);
+    ASSERT_GT(FileSize(), 44u);
+    RestartRecording();
+    EXPECT_TRUE(Transport.Recording);
+    if (Wav()) {
+        // The header written at the start, with its zero sizes.
+        const auto bytes = wrecord_test::ReadAll(File());
+        ASSERT_EQ(bytes.size(), 44u);
+        EXPECT_EQ(wrecord_test::Le32(bytes, 4), 36u);
+        EXPECT_EQ(wrecord_test::Le32(bytes, 40), 0u);
+    } else {
+        EXPECT_EQ(FileSize(), 0u);
+    }
+    Ticks(25);
+    DispatchHotKey(HotKeyStop);
+    ASSERT_FALSE(Transport.Recording);
+    EXPECT_EQ(FilesInFolder().size(), 1u);
+
+    std::int64_t first = -1;
+    EXPECT_NEAR(Seconds(&first), 2.5, 0.15);
+    if (Wav()) {
+        EXPECT_EQ(first, 30 * 4410);  // nothing from before the restart
+    }
+}
+
+// The file cannot be made again (a folder has taken its name): the recording ends there and
+// then, monitoring comes back, the user is told, and nothing writes to the closed file.
+TEST_P(Recording, ARestartThatCannotCreateTheFileEndsTheRecording) {
+    StartRecording();
+    Ticks(25);
+    std::filesystem::remove(File());
+    std::filesystem::create_directory(File());
+    RestartRecording();
+    EXPECT_FALSE(Transport.Recording);
+    EXPECT_TRUE(Monitoring());
+    EXPECT_FALSE(Mp3EncoderBusy());
+    EXPECT_EQ(messages.size(), 1u);
+    Ticks(30);
+    DispatchHotKey(HotKeyStop);
+    DispatchHotKey(HotKeyPause);
+    RestartRecording();
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(File()));
+
+    // The next recording takes the next name.
+    std::filesystem::remove(File());
+    StartRecording();
+    EXPECT_TRUE(Transport.Recording);
+    EXPECT_EQ(Selection.CurrentFileTitle, Wav() ? "record001.wav" : "record001.mp3");
+}
+
+TEST_P(Recording, ASecondRecordCommandDuringTheStartIsRefused) {
+    int pumps = 0;
+    onPump = [&] {
+        ++pumps;
+        DispatchHotKey(HotKeyRecord);
+        StartRecording();
+    };
+    StartRecording();
+    onPump = nullptr;
+    EXPECT_EQ(pumps, Wav() ? 3 : 2);
+    ASSERT_TRUE(Transport.Recording);
+    EXPECT_EQ(FilesInFolder().size(), 1u);
+    EXPECT_EQ(winmm_virtual::OpenHandles(device), Wav() ? 1 : 2);
+    Ticks(25);
+    DispatchHotKey(HotKeyStop);
+    EXPECT_NEAR(Seconds(), 2.5, 0.15);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_P(Recording, ARecordCommandDuringTheStopIsRefused) {
+    StartRecording();
+    Ticks(10);
+    onPump = [&] { DispatchHotKey(HotKeyRecord); };
+    DispatchHotKey(HotKeyStop);
+    onPump = nullptr;
+    EXPECT_FALSE(Transport.Recording);
+    EXPECT_TRUE(Monitoring());
+    EXPECT_EQ(FilesInFolder().size(), 1u);
+}
+
+// A playback started from the file grid while the start lets messages run wins: no recording
+// starts, and monitoring runs.
+TEST_P(Recording, APlaybackStartedDuringTheStartCancelsIt) {
+    for (int at = 1; at <= (Wav() ? 2 : 1); ++at) {
+        SCOPED_TRACE(at);
+        Transport.Playing = false;
+        int pumps = 0;
+        onPump = [&] {
+            if (++pumps == at) Transport.Playing = true;
+        };
+        StartRecording();
+        onPump = nullptr;
+        EXPECT_FALSE(Transport.Recording);
+        EXPECT_TRUE(Monitoring());
+        EXPECT_TRUE(FilesInFolder().empty());
+    }
+}
+
+TEST_P(Recording, StopAndPauseBeforeTheDeviceOpensDoNotHurtTheStart) {
+    onPump = [&] {
+        DispatchHotKey(HotKeyStop);
+        RestartRecording();
+    };
+    StartRecording();
+    onPump = nullptr;
+    // The last message run comes after the writer started: the stop there ends the recording.
+    EXPECT_FALSE(Transport.Recording);
+    EXPECT_FALSE(Mp3EncoderBusy());
+    EXPECT_TRUE(Monitoring());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_P(Recording, AfterTheStopTheFolderIsListedAgain) {
+    StartRecording();
+    Ticks(12);
+    Window.StatusText = "Recording";
+    DispatchHotKey(HotKeyStop);
+    ASSERT_EQ(FileList.FileCount, 1);
+    const std::string title = Wav() ? "record001.wav" : "record001.mp3";
+    EXPECT_EQ(FileList.FileNames[1], title);
+    EXPECT_EQ(Window.StatusText, "");
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Recording, ::testing::Values(Format::Wav, Format::Mp3),
+                         [](const auto& info) { return FormatName(info.param); });
+
+class Overlap : public TransportFixture {};
+
+// The device watch of the status tick reopens monitoring when it finds the device closed; a
+// reopening between the close and the open of the start does not make the recording run in
+// the monitor's format.
+TEST_F(Overlap, MonitoringReopenedDuringTheStartIsClosedAgain) {
+    Settings.SamplesPerSecond = 22050;
+    Settings.Channels = 1;
+    Settings.BitsPerSample = 8;
+    int pumps = 0;
+    onPump = [&] {
+        if (++pumps == 2) OpenMonitor();
+    };
+    StartRecording();
+    onPump = nullptr;
+    ASSERT_TRUE(Transport.Recording);
+    ASSERT_TRUE(Capture.WaveFormat);
+    EXPECT_EQ(Capture.WaveFormat->nSamplesPerSec, 22050u);
+    EXPECT_EQ(winmm_virtual::OpenHandles(device), 1);
+    Ticks(25);
+    DispatchHotKey(HotKeyStop);
+    const auto info = wrecord_test::ReadSoundFile(Path("record001.wav"));
+    EXPECT_EQ(info.rate, 22050);
+    EXPECT_NEAR(static_cast<double>(info.frames) / 22050, 2.5, 0.15);
+}
+
+// A settings file can set both format flags. One recording runs, as WAV (the first the start
+// tries), and the restart and the stop touch only its file.
+TEST_F(Overlap, BothFormatFlagsRecordOneWavFile) {
+    Settings.MP3 = true;
+    StartRecording();
+    ASSERT_TRUE(Transport.Recording);
+    EXPECT_EQ(Selection.CurrentFileTitle, "record001.wav");
+    EXPECT_FALSE(Mp3EncoderBusy());
+    Ticks(10);
+    RestartRecording();
+    Ticks(25);
+    DispatchHotKey(HotKeyStop);
+    EXPECT_FALSE(Transport.Recording);
+    EXPECT_EQ(FilesInFolder(), std::vector<std::string>{"record001.wav"});
+    const auto info = wrecord_test::ReadSoundFile(Path("record001.wav"));
+    EXPECT_NEAR(static_cast<double>(info.frames) / 44100, 2.5, 0.15);
+    EXPECT_TRUE(messages.empty());
+}
+
+// A WAV recording that ends by itself (here at its size limit) is finished like a stopped one:
+// the folder is listed again.
+TEST_F(Overlap, ARecordingThatEndsByItselfIsListed) {
+    StartRecording();
+    WavWriter.SizeLimit = 17640 * 10;
+    Ticks(25);
+    EXPECT_FALSE(Transport.Recording);
+    EXPECT_TRUE(Monitoring());
+    EXPECT_EQ(messages.size(), 1u);
+    ASSERT_EQ(FileList.FileCount, 1);
+    EXPECT_EQ(FileList.FileNames[1], "record001.wav");
+}
+
+}  // namespace
+}  // namespace transport_test
