@@ -61,6 +61,11 @@ bool MonitorFormatOpen() {
            Capture.BufferSamples == kMonitorFrames;
 }
 
+// The recording format's bytes per frame, whatever the device runs in now.
+std::uint16_t RecordingBlockAlign() {
+    return static_cast<std::uint16_t>(Settings.Channels * (Settings.BitsPerSample / 8));
+}
+
 void Classify(int i) {
     if (Capture.BufferClass[i] == kBufferUnclassified) {
         Capture.BufferClass[i] = Transport.Paused ? kBufferDropped : kBufferToWrite;
@@ -101,7 +106,7 @@ Append AppendAudio(const std::uint8_t* data, std::int64_t bytes, int& error) {
     auto& w = WavWriter;
     std::int64_t room = std::max<std::int64_t>(0, w.SizeLimit - w.AppendedBytes);
     const bool limited = bytes > room;
-    if (limited) bytes = room - room % std::max<std::int64_t>(1, Capture.BlockAlign);
+    if (limited) bytes = room - room % std::max<std::int64_t>(1, RecordingBlockAlign());
     if (bytes > 0) {
         errno = 0;
         std::int64_t done = w.WavStream->Write(data, bytes);
@@ -135,7 +140,7 @@ bool UpdateSizesOnDisk(int& error) {
 // written (errno in error).
 bool FinishWavFile(int& error) {
     auto& w = WavWriter;
-    const std::int64_t align = std::max<std::int64_t>(1, Capture.BlockAlign);
+    const std::int64_t align = std::max<std::int64_t>(1, RecordingBlockAlign());
     std::int64_t size = w.WavStream->Size();
     std::int64_t data = size >= 44 ? size - 44 : w.AppendedBytes;
     data -= data % align;
@@ -477,8 +482,12 @@ void UpdateDisplays() {
     }
 }
 
+// Block align and bytes per second come from the recording format, which is what the open
+// device runs in during a recording; after the device watch reopened the monitor in the middle
+// of one, the header still describes the file's own frames.
 void BuildWavHeader() {
     auto* h = WavWriter.WavHeader.data();
+    const std::uint16_t align = RecordingBlockAlign();
     const auto data = static_cast<std::uint32_t>(WavWriter.DataSize);
     std::memcpy(h + 0, "RIFF", 4);
     Put32(h + 4, data + 36);
@@ -489,8 +498,9 @@ void BuildWavHeader() {
     h[21] = 0;
     Put16(h + 22, Settings.Channels);
     Put32(h + 24, static_cast<std::uint32_t>(Settings.SamplesPerSecond));
-    Put32(h + 28, static_cast<std::uint32_t>(Capture.BytesPerSecond));
-    Put16(h + 32, Capture.BlockAlign);
+    Put32(h + 28, static_cast<std::uint32_t>(align) *
+                      static_cast<std::uint32_t>(Settings.SamplesPerSecond));
+    Put16(h + 32, align);
     Put16(h + 34, Settings.BitsPerSample);
     std::memcpy(h + 36, "data", 4);
     Put32(h + 40, data);

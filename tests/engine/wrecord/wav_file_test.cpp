@@ -444,13 +444,31 @@ TEST_F(WavFile, NoRecordingStartsOnAClosedDevice) {
 }
 
 TEST_F(WavFile, AStopAfterTheDeviceWasLostStillFinishesTheFile) {
+    SetFormat(11025, 8, 1);
     OpenMonitor();
     Record(File());
     Ticks(20);
     CloseCaptureDevice();  // the status tick found the device gone
     StopWavRecording();
     EXPECT_FALSE(Transport.Recording);
-    ExpectHeader(ReadAll(File()), 352800, 2, 44100, 4, 16);
+    ExpectHeader(ReadAll(File()), 20 * 1102, 1, 11025, 1, 8);
+}
+
+TEST_F(WavFile, MonitorBuffersNeverReachTheFileOfARecordingInAnotherFormat) {
+    SetFormat(11025, 8, 1);
+    OpenMonitor();
+    Record(File());
+    Ticks(20);
+    CloseCaptureDevice();  // the device went and came back: the status tick reopens monitoring
+    OpenMonitor();
+    Ticks(25);
+    StopWavRecording();
+    EXPECT_FALSE(Transport.Recording);
+    auto bytes = ReadAll(File());
+    EXPECT_EQ(bytes.size(), 44u + 20 * 1102);
+    ExpectHeader(bytes, 20 * 1102, 1, 11025, 1, 8);
+    using Run = std::pair<std::uint32_t, std::size_t>;
+    EXPECT_EQ(Runs(FileFrames(File())), (std::vector<Run>{{0, 20 * 1102}}));
 }
 
 }  // namespace
