@@ -78,10 +78,17 @@ std::string windowTitle(xcb_connection_t* c, xcb_window_t w) {
     return title;
 }
 
+bool viewable(xcb_connection_t* c, xcb_window_t w) {
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> a(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr), &std::free);
+    return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
 // Top-level windows lie directly under the root, or one or two levels down under a window
-// manager's frames.
+// manager's frames. Shown windows are found first; toolkits keep hidden helper windows that
+// carry the program's name too.
 xcb_window_t findTitled(xcb_connection_t* c, xcb_window_t parent, const std::string& title,
-                        int depth) {
+                        int depth, bool shownOnly) {
     const xcb_query_tree_cookie_t cookie = xcb_query_tree(c, parent);
     std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
         xcb_query_tree_reply(c, cookie, nullptr), &std::free);
@@ -89,11 +96,13 @@ xcb_window_t findTitled(xcb_connection_t* c, xcb_window_t parent, const std::str
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const int count = xcb_query_tree_children_length(tree.get());
     for (int i = 0; i < count; ++i) {
-        if (windowTitle(c, children[i]) == title) return children[i];
+        if (windowTitle(c, children[i]) == title && (!shownOnly || viewable(c, children[i]))) {
+            return children[i];
+        }
     }
     if (depth > 1) {
         for (int i = 0; i < count; ++i) {
-            const xcb_window_t found = findTitled(c, children[i], title, depth - 1);
+            const xcb_window_t found = findTitled(c, children[i], title, depth - 1, shownOnly);
             if (found != XCB_WINDOW_NONE) return found;
         }
     }
@@ -237,7 +246,8 @@ HWND FindWindowA(LPCSTR, LPCSTR windowName) {
     if (windowName == nullptr) return nullptr;
     const auto x = x11();
     if (!x) return nullptr;
-    const xcb_window_t w = findTitled(x->connection, x->root, windowName, 3);
+    xcb_window_t w = findTitled(x->connection, x->root, windowName, 3, true);
+    if (w == XCB_WINDOW_NONE) w = findTitled(x->connection, x->root, windowName, 3, false);
     return w == XCB_WINDOW_NONE ? nullptr : reinterpret_cast<HWND>(static_cast<std::uintptr_t>(w));
 }
 
