@@ -2,6 +2,7 @@
 // keep firing while one is open. Tests install a hook that sees every box and gives its answer.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -33,3 +34,13 @@ int MessageDlg(const std::string& text, TMsgDlgType type, int buttons);
 // With a hook installed no box is shown: the hook sees the call and returns the answer.
 using MessageHook = std::function<int(const MessageBoxCall&)>;
 void SetMessageHook(MessageHook hook);
+
+// The colour dialog: Execute shows it preset to Color; true when the user confirmed, with the
+// chosen colour in Color (0x00BBGGRR). Tests install a hook that answers instead of the user.
+class TColorDialog {
+public:
+    std::uint32_t Color = 0;
+    bool Execute();
+};
+using ColorDialogHook = std::function<bool(std::uint32_t& color)>;
+void SetColorDialogHook(ColorDialogHook hook);

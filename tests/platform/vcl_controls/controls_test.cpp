@@ -18,6 +18,7 @@
 
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/CustomForm.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/GridControl.h"
 #include "platform/vcl/ImgList.h"
@@ -345,6 +346,24 @@ TEST_F(Controls, ScreenCursorShowsTheHourglassUntilReset) {
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
     Screen->SetCursor(crDefault);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(Controls, ColorDialogGivesTheChosenColourOnlyWhenConfirmed) {
+    TColorDialog dialog;
+    dialog.Color = clRed;
+    std::uint32_t offered = 0;
+    SetColorDialogHook([&](std::uint32_t& color) {
+        offered = color;
+        color = clNavy;
+        return true;
+    });
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(offered, clRed);
+    EXPECT_EQ(dialog.Color, clNavy);
+    SetColorDialogHook([](std::uint32_t&) { return false; });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(dialog.Color, clNavy);
+    SetColorDialogHook(nullptr);
 }
 
 // --- Forms ---
