@@ -121,9 +121,12 @@ class CaptureFixture : public ::testing::Test {
         WavRecordingEndedHook = [this] { ++endedHookCalls; };
         Settings.Wav = true;
         SetFormat(44100, 16, 2);
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& ch : test) {
+            if (ch == '/') ch = '_';  // parameterised names
+        }
         folder = std::filesystem::temp_directory_path() /
-                 ("wrecord-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 ("wrecord-" + std::to_string(::getpid()) + "-" + test);
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         SetUpCharts();
