@@ -198,7 +198,8 @@ void TControl::Bind(QWidget* widget) {
                  widget->testAttribute(Qt::WA_WState_Hidden));
     enabled_ = !widget->testAttribute(Qt::WA_Disabled);
     hint_ = widget->toolTip().toStdString();
-    showHint_ = !hint_.empty();
+    const QVariant showHint = widget->property("showHint");
+    if (showHint.isValid()) showHint_ = showHint.toBool();
     if (widget->testAttribute(Qt::WA_SetCursor)) cursor_ = FromQtCursor(widget->cursor().shape());
 
     // The font as the form gives it: the family and styles of the widget's font, the height in

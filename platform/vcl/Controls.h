@@ -187,7 +187,7 @@ class TControl : public TObject {
     bool visible_ = true;
     bool enabled_ = true;
     std::string hint_;
-    bool showHint_ = false;
+    bool showHint_ = true;  // the forms show their hints
     TCursor cursor_ = crDefault;
     TFont font_;
     TColor color_ = clBtnFace;

@@ -617,6 +617,7 @@ TEST_F(MainWindow, ControlPanelHintsNameTheSliderUnderThePointer) {
         send(widget(form1->ImageControlRecord), QEvent::MouseMove, Qt::NoButton, Qt::NoButton,
              {c.x, c.y});
         EXPECT_EQ(form1->ImageControlRecord->Hint(), c.hint) << c.x << "," << c.y;
+        EXPECT_EQ(widget(form1->ImageControlRecord)->toolTip().toStdString(), c.hint);
     }
 }
 
