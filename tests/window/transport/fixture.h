@@ -17,6 +17,8 @@
 #include "engine/MP3Record.h"
 #include "engine/WRecord.h"
 #include "engine/global.h"
+#include "platform/bass/bass.h"
+#include "platform/bass/virtual.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/winmm/virtual.h"
@@ -56,6 +58,8 @@ class TransportFixture : public ::testing::Test {
         ResetSharedState();
         winmm_virtual::Use();
         device = winmm_virtual::AddDevice("Test microphone", wrecord_test::kAllFormats);
+        bass_virtual::Use();
+        BASS_Init(-1, 44100, 0, nullptr, nullptr);
         SetMessageHook([this](const MessageBoxCall& call) {
             messages.push_back(call.text);
             return mrOk;
@@ -89,6 +93,8 @@ class TransportFixture : public ::testing::Test {
         DestroyMeterCharts();
         ResetSharedState();
         winmm_virtual::UseSoundServer();
+        BASS_Free();
+        bass_virtual::UseSoundServer();
         std::error_code ignored;
         std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
         std::filesystem::remove_all(folder, ignored);

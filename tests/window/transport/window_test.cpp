@@ -1,0 +1,232 @@
+// The transport in the main window, offscreen: the skin buttons, the hot-key messages and the
+// recording timer reach the routines; the time labels show the clock; both ways out stop a
+// recording first; and a playing file feeds the meters from a block of its own.
+#include <QMouseEvent>
+
+#include "library/Files.h"
+#include "platform/win/Windows.h"
+#include "tests/support/bass.h"
+#include "tests/window/transport/fixture.h"
+#include "window/Images.h"
+#include "window/main.h"
+
+void InitTransportTestSkin() {
+    Q_INIT_RESOURCE(skin);
+}
+
+namespace transport_test {
+namespace {
+
+void Send(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    const QPoint at(5, 5);
+    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void Click(TControl* button) {
+    Send(button->Widget(), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    Send(button->Widget(), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+}
+
+bool SamePicture(const TImage* a, const TImage* b) {
+    return a->Picture()->Bitmap().Image() == b->Picture()->Bitmap().Image();
+}
+
+class InWindow : public TransportFixture {
+  protected:
+    void SetUp() override {
+        TransportFixture::SetUp();
+        static bool skin = (InitTransportTestSkin(), true);
+        (void)skin;
+        CloseCaptureDevice();
+        // The settings the window starts with: this folder, WAV at 48 kHz (so that the
+        // recording's device is told from the monitor's).
+        settingsFile = folder.string() + ".INI";
+        SetSettingsFileName(settingsFile);
+        LoadSettings();
+        Folders.CurrentFolder = folder.string();
+        UseFormat(Format::Wav);
+        Settings.SamplesPerSecond = 48000;
+        SaveSettings();
+        ResetSharedState();
+        form1 = new TForm1();
+        form2 = new TForm2();
+        ASSERT_EQ(Folders.CurrentFolder, folder.string());
+        ASSERT_TRUE(Monitoring());
+        ASSERT_TRUE(messages.empty()) << messages.front();
+    }
+    void TearDown() override {
+        delete form2;
+        delete form1;
+        SetSettingsFileName("");
+        ReleaseFilesState();
+        std::error_code ignored;
+        std::filesystem::remove(settingsFile, ignored);
+        TransportFixture::TearDown();
+    }
+
+    // Timer ticks through the window's own timer.
+    void TimerTicks(int count) {
+        for (int k = 0; k < count; ++k) {
+            winmm_virtual::DeliverMs(device, 100, Coarse);
+            tick += 100;
+            form1->TimerRec->Timer();
+        }
+    }
+
+    void HotKey(WPARAM id) {
+        ASSERT_TRUE(PostMessageA(WindowHandle(form1), WM_HOTKEY, id, 0));
+        QApplication::processEvents();
+    }
+
+    std::string settingsFile;
+    TForm1* form1 = nullptr;
+    TForm2* form2 = nullptr;
+};
+
+TEST_F(InWindow, SkinButtonsRunTheTransportAndTheTimeLabelsFollowTheClock) {
+    Click(form1->ImageRecord);
+    ASSERT_TRUE(Transport.Recording);
+    EXPECT_EQ(Capture.WaveFormat->nSamplesPerSec, 48000u);
+    TimerTicks(25);
+    EXPECT_EQ(form1->LabTime->Caption(), "00:00:02");
+    EXPECT_EQ(form1->LabTime0->Caption(), "00:00:02");
+
+    Click(form1->ImagePause);
+    EXPECT_TRUE(Transport.Paused);
+    TimerTicks(20);
+    EXPECT_EQ(form1->LabTime->Caption(), "00:00:02");
+    Click(form1->ImagePause);
+    EXPECT_FALSE(Transport.Paused);
+    TimerTicks(10);
+    EXPECT_EQ(form1->LabTime->Caption(), "00:00:03");
+
+    Click(form1->ImageRestart);
+    TimerTicks(12);
+    EXPECT_EQ(form1->LabTime0->Caption(), "00:00:01");
+
+    Click(form1->ImagePlay);  // refused while recording
+    EXPECT_FALSE(Transport.Playing);
+
+    Click(form1->ImageStop);
+    EXPECT_FALSE(Transport.Recording);
+    EXPECT_TRUE(Monitoring());
+    // The new file is listed and in the grid.
+    ASSERT_EQ(FileList.FileCount, 1);
+    EXPECT_EQ(FileList.FileNames[1], "record001.wav");
+    EXPECT_NE(form1->SGridFiles->Cell(0, 1).find("record001.wav"), std::string::npos)
+        << form1->SGridFiles->Cell(0, 1);
+    const auto info = wrecord_test::ReadSoundFile(Path("record001.wav"));
+    EXPECT_EQ(info.rate, 48000);
+    EXPECT_NEAR(static_cast<double>(info.frames) / 48000, 1.2, 0.15);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(InWindow, HotKeyMessagesRunTheirRoutinesOnce) {
+    HotKey(HotKeyRecord);
+    ASSERT_TRUE(Transport.Recording);
+    TimerTicks(5);
+    HotKey(HotKeyRecord);
+    HotKey(104);
+    EXPECT_TRUE(Transport.Recording);
+    EXPECT_FALSE(Transport.Paused);
+    HotKey(HotKeyPause);
+    EXPECT_TRUE(Transport.Paused);
+    HotKey(HotKeyPause);
+    EXPECT_FALSE(Transport.Paused);
+    HotKey(HotKeyPause);
+    HotKey(HotKeyStop);
+    EXPECT_FALSE(Transport.Recording);
+    EXPECT_FALSE(Transport.Paused);
+    EXPECT_EQ(FilesInFolder(), std::vector<std::string>{"record001.wav"});
+}
+
+// Both ways out end the recording with its final header before the device closes and the
+// settings are written.
+TEST_F(InWindow, BothWaysOutStopTheRecordingFirst) {
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "close" : "exit");
+        messages.clear();
+        SetMessageHook([this](const MessageBoxCall& call) {
+            messages.push_back(call.text);
+            return mrYes;
+        });
+        OpenMonitor();
+        StartRecording();
+        ASSERT_TRUE(Transport.Recording);
+        TimerTicks(12);
+        if (way == 0) {
+            form1->show();
+            form1->close();
+            EXPECT_FALSE(form1->isVisible());
+        } else {
+            form1->menuExitClick();
+        }
+        EXPECT_FALSE(Transport.Recording);
+        EXPECT_FALSE(Capture.DeviceOpen);
+        ASSERT_EQ(messages.size(), 1u);
+        const std::string file = Path(way == 0 ? "record001.wav" : "record002.wav");
+        const auto bytes = wrecord_test::ReadAll(file);
+        ASSERT_GT(bytes.size(), 44u);
+        EXPECT_EQ(wrecord_test::Le32(bytes, 40), bytes.size() - 44);
+        EXPECT_EQ(wrecord_test::Le32(bytes, 4), bytes.size() - 8);
+    }
+}
+
+TEST_F(InWindow, StopEndsAPlaybackAndGivesTheVolumeThumbTheRecordingPicture) {
+    Transport.Playing = true;
+    Transport.Paused = true;
+    form1->ImageVol->Picture()->Assign(form2->ImageHPlay1->Picture());
+    ASSERT_FALSE(SamePicture(form1->ImageVol, form2->ImageHRec1));
+    Click(form1->ImageStop);
+    EXPECT_FALSE(Transport.Playing);
+    EXPECT_FALSE(Transport.Paused);
+    EXPECT_TRUE(SamePicture(form1->ImageVol, form2->ImageHRec1));
+}
+
+// While a file plays, each tick analyses a block of what is heard now, read into memory of its
+// own; the capture ring is neither polled nor written.
+TEST_F(InWindow, APlayingFileFeedsTheMetersFromItsOwnBlock) {
+    const auto pcm = basstest::Pattern(2, 16, 44100 * 3);
+    const std::string file = folder.string() + "-play.wav";
+    basstest::WriteBytes(file, basstest::WavFile(44100, 2, 16, pcm));
+    Playback.PlayStream = BASS_StreamCreateFile(0, file.c_str(), 0, 0, 0);
+    ASSERT_NE(Playback.PlayStream, 0u);
+    Playback.PlaySampleRate = 44100;
+    Playback.PlayChannels = 2;
+    Playback.PlayBits = 16;
+    Playback.PlayBlockAlign = 4;
+    Playback.PlayBlockSamples = 4410;
+    ASSERT_EQ(BASS_ChannelPlay(Playback.PlayStream, -1), -1);
+    Transport.Playing = true;
+    bass_virtual::Advance(500);
+
+    TimerTicks(1);  // the capture too gets its 100 ms
+    const std::vector<std::uint8_t> ring = Capture.CaptureRing;
+    const std::uint32_t shown = Capture.LastShownSequence;
+    for (int k = 0; k < 5; ++k) {
+        bass_virtual::Advance(100);
+        form1->TimerRec->Timer();
+        ASSERT_EQ(Playback.PlaybackBlock.size(), 17640u);
+        // The block is what the library gives as heard now: the pattern, at 0.6 s and on.
+        std::vector<std::uint8_t> heard(17640);
+        BASS_ChannelGetData(Playback.PlayStream, heard.data(), 17640);
+        EXPECT_EQ(Playback.PlaybackBlock, heard);
+        int peak = 0;
+        for (std::size_t at = 0; at + 4 <= heard.size(); at += 4) {
+            const auto v = static_cast<std::int16_t>(heard[at] | (heard[at + 1] << 8));
+            peak = std::max(peak, std::min(std::abs(static_cast<int>(v)), 32767));
+        }
+        EXPECT_GT(peak, 10000);
+        EXPECT_EQ(Meter.PeakLeft, peak);
+    }
+    EXPECT_EQ(Capture.LastShownSequence, shown);
+    EXPECT_TRUE(Capture.CaptureRing == ring);
+
+    BASS_StreamFree(Playback.PlayStream);
+    Transport.Playing = false;
+    std::filesystem::remove(file);
+}
+
+}  // namespace
+}  // namespace transport_test
