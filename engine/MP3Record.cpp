@@ -1,7 +1,5 @@
 #include "engine/MP3Record.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -56,13 +54,6 @@ void closeEncoderStream() {
 void releaseBuffers() {
     std::vector<std::uint8_t>().swap(E.LameOutputBuffer);
     std::vector<std::uint8_t>().swap(E.LameInputBuffer);
-}
-
-// Whether the file behind an open stream is still there under its name (a removed file would
-// swallow every later write without an error).
-bool fileStillThere(const TFileStream& f) {
-    struct stat st {};
-    return ::stat(f.FileName().c_str(), &st) == 0;
 }
 
 // The stop, with the flush output left unwritten when the file has already failed.
@@ -335,7 +326,7 @@ void StartMp3Recording() {
 
 void PollMp3Recording() {
     if (!M.Mp3DeviceOpen || !E.LameStreamOpen || E.LameUser != Mp3EncoderUser::Recording) return;
-    if (M.Mp3Stream && !fileStillThere(*M.Mp3Stream)) {
+    if (M.Mp3Stream && M.Mp3Stream->Removed()) {
         endAfterWriteFailure("The file \"" + M.Mp3Stream->FileName() + "\" has been removed.");
         return;
     }

@@ -212,7 +212,11 @@ void FlushHalf(int first) {
         }
         if (count > 0 && WriteBuffers(order.data(), count)) {
             int error = 0;
-            if (!UpdateSizesOnDisk(error)) EndRecordingNow(WriteFailureText(error));
+            if (!UpdateSizesOnDisk(error)) {
+                EndRecordingNow(WriteFailureText(error));
+            } else if (WavWriter.WavStream->Removed()) {
+                EndRecordingNow(WriteFailureText(ENOENT));
+            }
         }
     }
     for (int i = first; i < first + kHalfBuffers; ++i) {

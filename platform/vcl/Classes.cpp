@@ -1,14 +1,16 @@
 #include "platform/vcl/Classes.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
-std::string reason() { return std::strerror(errno); }
+std::string reason() {
+    return std::strerror(errno);
+}
 
 }  // namespace
 
@@ -84,18 +86,29 @@ bool TFileStream::WriteAt(std::int64_t offset, const void* buffer, std::int64_t 
     return true;
 }
 
-bool TFileStream::SyncData() { return ::fdatasync(fd_) == 0; }
+bool TFileStream::SyncData() {
+    return ::fdatasync(fd_) == 0;
+}
 
-bool TFileStream::SetSize(std::int64_t size) { return ::ftruncate(fd_, size) == 0; }
+bool TFileStream::Removed() const {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 && st.st_nlink == 0;
+}
+
+bool TFileStream::SetSize(std::int64_t size) {
+    return ::ftruncate(fd_, size) == 0;
+}
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
                  : origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                     : SEEK_END;
+                                                    : SEEK_END;
     return ::lseek(fd_, offset, whence);
 }
 
-std::int64_t TFileStream::Position() const { return ::lseek(fd_, 0, SEEK_CUR); }
+std::int64_t TFileStream::Position() const {
+    return ::lseek(fd_, 0, SEEK_CUR);
+}
 
 std::int64_t TFileStream::Size() const {
     struct stat st {};

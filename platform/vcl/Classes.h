@@ -7,7 +7,7 @@
 #include <string>
 
 class EStreamError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 class EFCreateError : public EStreamError {
@@ -32,7 +32,7 @@ constexpr unsigned fmOpenReadWrite = 0x0002;
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
 class TFileStream {
-public:
+  public:
     TFileStream(const std::string& fileName, unsigned mode);
     ~TFileStream();
     TFileStream(const TFileStream&) = delete;
@@ -48,6 +48,9 @@ public:
     bool WriteAt(std::int64_t offset, const void* buffer, std::int64_t count);
     // Flushes the file's data to the medium; false with errno set on failure.
     bool SyncData();
+    // Whether the file has been removed from its folder while open: writes to it still succeed,
+    // but nobody can read what they store.
+    bool Removed() const;
     // Cuts or extends the file to size bytes; false with errno set on failure.
     bool SetSize(std::int64_t size);
 
@@ -56,7 +59,7 @@ public:
     std::int64_t Size() const;
     const std::string& FileName() const { return fileName_; }
 
-private:
+  private:
     std::string fileName_;
     int fd_ = -1;
 };

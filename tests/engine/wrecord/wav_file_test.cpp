@@ -434,6 +434,21 @@ TEST_F(WavFile, ARestartThatCannotCreateTheFileEndsTheRecording) {
     EXPECT_EQ(messages.size(), 1u);
 }
 
+TEST_F(WavFile, AFileRemovedDuringTheRecordingEndsItAtTheNextHalf) {
+    OpenMonitor();
+    const std::string path = (folder / "record001.wav").string();
+    Record(path);
+    Ticks(5);
+    std::filesystem::remove(path);  // writes would still succeed, into a file nobody can read
+    Ticks(20);
+    EXPECT_FALSE(Transport.Recording);
+    EXPECT_EQ(WavWriter.WavStream, nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages[0], HasSubstr(path));
+    EXPECT_TRUE(MonitorOpen());
+    EXPECT_EQ(endedHookCalls, 1);
+}
+
 TEST_F(WavFile, NoRecordingStartsOnAClosedDevice) {
     Selection.CurrentFile = File();
     StartWavRecording();
