@@ -131,8 +131,12 @@ std::string lineBreakOf(const std::string& contents) {
 
 // A value as it is written: inside double quotes when reading would otherwise change it.
 std::string storedValue(std::string_view value) {
-    if (value != unquote(value)) return "\"" + std::string(value) + "\"";
-    return std::string(value);
+    std::string stored;
+    bool quote = value != unquote(value);
+    if (quote) stored.push_back('"');
+    stored.append(value);
+    if (quote) stored.push_back('"');
+    return stored;
 }
 
 }  // namespace
@@ -207,7 +211,10 @@ bool Update(const std::string& contents, const char* sectionName, const char* ke
     if (!range) {  // a new section at the end of the file
         if (!value) return true;
         if (!updated.empty() && updated.back() != '\n') updated += nl;
-        updated += "[" + std::string(section) + "]" + nl + keyLine + storedValue(*value) + nl;
+        updated.push_back('[');
+        updated.append(section);
+        updated.push_back(']');
+        updated.append(nl).append(keyLine).append(storedValue(*value)).append(nl);
         return true;
     }
     auto at = findKey(lines, range->first + 1, range->second, *key);
