@@ -129,7 +129,8 @@ void fillList(int n) {
         l.FileNames[i] = l.FileTitles[i] = l.RowFiles[i] =
             "record" + std::to_string(random() % 3000) + (random() % 2 ? ".wav" : ".MP3");
         char duration[16];
-        std::snprintf(duration, sizeof duration, "00:%02u:%02u", random() % 60, random() % 61);
+        std::snprintf(duration, sizeof duration, "00:%02u:%02u",
+                      static_cast<unsigned>(random() % 60), static_cast<unsigned>(random() % 61));
         l.FileDurations[i] = duration;
         l.FileSizesKB[i] = std::to_string(random() % 5000);
         l.FileAges[i] = static_cast<std::int32_t>(random() % 100000) << 10;
