@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include "platform/chart/Raster.h"
 
 namespace {
 
@@ -18,11 +21,6 @@ constexpr std::size_t kReservedPoints = 1024;
 
 QColor ToQColor(TColor c) {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
-QColor Shaded(TColor c, int percent) {
-    return QColor((c & 0xFF) * percent / 100, ((c >> 8) & 0xFF) * percent / 100,
-                  ((c >> 16) & 0xFF) * percent / 100);
 }
 
 }  // namespace
@@ -52,6 +50,12 @@ struct TChart::Painting {
     QPointer<TChartWidget> widget;
     bool updatePending = false;
     QImage backImage;
+    // The frame each redraw is drawn into, and room for a line's points.
+    QImage frame;
+    std::vector<chart_raster::Point> points = std::vector<chart_raster::Point>(1024);
+    // The rows of each column that nearer bars have painted.
+    std::vector<std::int32_t> coverTop = std::vector<std::int32_t>(1024);
+    std::vector<std::int32_t> coverBottom = std::vector<std::int32_t>(1024);
     // The background (colour, gradient or back colour, picture) as last drawn, and what it was
     // drawn from.
     QImage background;
@@ -158,11 +162,6 @@ void TBarSeries::SetBarWidthPercent(std::int32_t percent) {
 
 void TBarSeries::SetBarPenVisible(bool on) {
     barPenVisible_ = on;
-    Changed();
-}
-
-void TFastLineSeries::SetLineWidth(std::int32_t width) {
-    lineWidth_ = std::max(width, 1);
     Changed();
 }
 
@@ -350,63 +349,107 @@ struct Mapping {
     double Y(double y) const { return bottom - (y - yLow) * yScale; }
 };
 
-QPointF Centre(double x, double y) {
-    return QPointF(x + 0.5, y + 0.5);
+using chart_raster::Point;
+
+std::uint32_t ToRgb(TColor c) {
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
-// One bar as a solid of the given depth. The faces seen from the front, the right and above:
-// the side and the top in darker shades, the front in the bar's colour.
-void DrawBar(QPainter& p, TBarStyle style, double left, double right, double zero, double value,
-             double depth, TColor color, bool outline) {
+// The colour moved percent of the way towards white.
+std::uint32_t LitRgb(TColor c, std::uint32_t percent) {
+    const auto lit = [percent](std::uint32_t v) { return v + (255 - v) * percent / 100; };
+    return (lit(c & 0xFF) << 16) | (lit((c >> 8) & 0xFF) << 8) | lit((c >> 16) & 0xFF);
+}
+
+std::uint32_t ShadedRgb(TColor c, std::uint32_t percent) {
+    const std::uint32_t r = (c & 0xFF) * percent / 100;
+    const std::uint32_t g = ((c >> 8) & 0xFF) * percent / 100;
+    const std::uint32_t b = ((c >> 16) & 0xFF) * percent / 100;
+    return (r << 16) | (g << 8) | b;
+}
+
+// The convex hull of up to 5 points (monotone chain), corners in order; returns their count.
+int ConvexHull(const Point* in, int n, Point* out) {
+    Point p[5];
+    std::copy(in, in + n, p);
+    std::sort(p, p + n, [](const Point& a, const Point& b) {
+        return a.x < b.x || (a.x == b.x && a.y < b.y);
+    });
+    const auto cross = [](const Point& o, const Point& a, const Point& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    Point h[10];
+    int k = 0;
+    for (int i = 0; i < n; ++i) {
+        while (k >= 2 && cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+        h[k++] = p[i];
+    }
+    for (int i = n - 2, lower = k + 1; i >= 0; --i) {
+        while (k >= lower && cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
+        h[k++] = p[i];
+    }
+    const int count = std::min(k - 1, 6);
+    std::copy(h, h + count, out);
+    return count;
+}
+
+// One bar as a solid of the given depth, seen from the front, the right and above: the side
+// and the top in darker shades, the front in the bar's colour. The bar covers the rows from
+// its upper end to its lower end inclusive. Bars are drawn nearest first (Frame::Solid).
+void DrawBar(chart_raster::Frame& f, TBarStyle style, double left, double right, double zero,
+             double value, double depth, TColor color, std::int32_t* cover_top,
+             std::int32_t* cover_bottom) {
     const double top = std::min(zero, value);
-    const double bottom = std::max(zero, value) + 1;  // the bar covers its last row
-    const QColor front = ToQColor(color);
-    const QColor side = Shaded(color, 62);
-    const QColor lid = Shaded(color, 80);
-    p.setPen(outline ? QPen(Qt::black, 0) : QPen(Qt::NoPen));
+    const double bottom = std::max(zero, value) + 1;
+    chart_raster::Frame::SolidFaces faces;
+    // Lit from the front left: the front a little lighter than the bar's colour, the right side
+    // in it, the top darker. Narrow bars show mostly their sides, so the sides keep the colour.
+    faces.left_rgb = LitRgb(color, 30);
+    faces.right_rgb = ToRgb(color);
+    faces.lid_rgb = ShadedRgb(color, 78);
+    const double d = depth;
 
     if (style == bsRectangle) {
-        if (depth > 0) {
-            const QPointF right_face[4] = {{right, top},
-                                           {right + depth, top - depth},
-                                           {right + depth, bottom - depth},
-                                           {right, bottom}};
-            p.setBrush(side);
-            p.drawPolygon(right_face, 4);
-            const QPointF top_face[4] = {{left, top},
-                                         {left + depth, top - depth},
-                                         {right + depth, top - depth},
-                                         {right, top}};
-            p.setBrush(lid);
-            p.drawPolygon(top_face, 4);
+        // The front, the right side beyond x = right, and the top face as the lid.
+        const Point hull[6] = {{left, bottom},       {right, bottom},     {right + d, bottom - d},
+                               {right + d, top - d}, {left + d, top - d}, {left, top}};
+        const Point lid[4] = {{left, top}, {left + d, top - d}, {right + d, top - d}, {right, top}};
+        faces.hull = hull;
+        faces.hull_count = 6;
+        faces.split[0] = {right, bottom};
+        faces.split[1] = {right, top};
+        if (d > 0) {
+            faces.lid = lid;
+            faces.lid_count = 4;
         }
-        p.setBrush(front);
-        p.drawRect(QRectF(left, top, right - left, bottom - top));
+        f.Solid(faces, cover_top, cover_bottom);
         return;
     }
 
-    // A pyramid: its base plate on one end of the bar, its tip over the centre of the base.
+    // A pyramid: its base plate on one end of the bar, its tip over the centre of the base. The
+    // front and the right side are split along the edge they share; when the tip points down
+    // the base plate is the top of the solid.
     const bool base_below = style == bsPyramid;
     const double base_y = base_below ? bottom : top;
     const double tip_y = base_below ? top : bottom;
-    const double half = depth / 2;
-    const QPointF fl(left, base_y), fr(right, base_y);
-    const QPointF br(right + depth, base_y - depth), bl(left + depth, base_y - depth);
-    const QPointF tip((left + right) / 2 + half, tip_y - half);
-    if (depth > 0) {
-        const QPointF right_face[3] = {fr, br, tip};
-        p.setBrush(side);
-        p.drawPolygon(right_face, 3);
-        if (tip_y >= base_y) {
-            // The tip points down: the base plate is the top of the solid.
-            const QPointF plate[4] = {fl, fr, br, bl};
-            p.setBrush(lid);
-            p.drawPolygon(plate, 4);
-        }
+    const Point fl{left, base_y}, fr{right, base_y};
+    const Point br{right + d, base_y - d}, bl{left + d, base_y - d};
+    // The tip stands half the depth back, on a whole pixel so that columns meet it.
+    const double half = std::floor(d / 2);
+    const Point tip{(left + right) / 2 + half, tip_y - half};
+    const bool tip_down = tip_y >= base_y;
+    const Point corners[5] = {fl, fr, br, bl, tip};
+    Point hull[6];
+    const Point plate[4] = {fl, fr, br, bl};
+    faces.hull = hull;
+    faces.hull_count = ConvexHull(corners, 5, hull);
+    faces.split[0] = fr;
+    faces.split[1] = tip;
+    if (tip_down && d > 0) {
+        faces.lid = plate;
+        faces.lid_count = 4;
     }
-    const QPointF front_face[3] = {fl, fr, tip};
-    p.setBrush(front);
-    p.drawPolygon(front_face, 3);
+    f.Solid(faces, cover_top, cover_bottom);
 }
 
 }  // namespace
@@ -414,21 +457,22 @@ void DrawBar(QPainter& p, TBarStyle style, double left, double right, double zer
 void TChart::Draw(QPainter& p) const {
     if (width_ <= 0 || height_ <= 0) return;
     const std::int32_t depth = Depth3D();
+    Painting& cache = *painting_;
 
     // The background changes seldom: it is drawn once and kept.
-    Painting& cache = *painting_;
-    Painting::Key key{width_,
-                      height_,
-                      depth,
-                      color_,
-                      backColor_,
-                      gradient_.StartColor(),
-                      gradient_.EndColor(),
-                      gradient_.Visible(),
-                      gradient_.Direction(),
-                      cache.backImage.cacheKey()};
+    const Painting::Key key{width_,
+                            height_,
+                            depth,
+                            color_,
+                            backColor_,
+                            gradient_.StartColor(),
+                            gradient_.EndColor(),
+                            gradient_.Visible(),
+                            gradient_.Direction(),
+                            cache.backImage.cacheKey()};
     if (!(key == cache.key) || cache.background.isNull()) {
-        cache.background = QImage(width_, height_, QImage::Format_ARGB32_Premultiplied);
+        cache.background = QImage(width_, height_, QImage::Format_RGB32);
+        cache.frame = QImage(width_, height_, QImage::Format_RGB32);
         QPainter bp(&cache.background);
         bp.fillRect(QRect(0, 0, width_, height_), ToQColor(color_));
         if (gradient_.Visible()) {
@@ -460,7 +504,15 @@ void TChart::Draw(QPainter& p) const {
         }
         cache.key = key;
     }
-    p.drawImage(0, 0, cache.background);
+
+    // Each redraw starts from the background in a frame of its own, drawn there in one pass.
+    QImage& frame = cache.frame;
+    const auto row_bytes = static_cast<std::size_t>(width_) * 4;
+    for (std::int32_t y = 0; y < height_; ++y) {
+        std::memcpy(frame.scanLine(y), cache.background.constScanLine(y), row_bytes);
+    }
+    chart_raster::Frame f(reinterpret_cast<std::uint32_t*>(frame.bits()),
+                          static_cast<std::int32_t>(frame.bytesPerLine() / 4), width_, height_);
 
     double xl, xh, yl, yh;
     AxisRange(bottomAxis_, true, xl, xh);
@@ -470,66 +522,75 @@ void TChart::Draw(QPainter& p) const {
     const Mapping m{xl, xh == xl ? 0 : xspan / (xh - xl), yl, yh == yl ? 0 : yspan / (yh - yl),
                     double(height_ - 1)};
 
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-
-    // Bars, the series added first nearest the viewer; each series left to right.
-    for (auto it = series_.rbegin(); it != series_.rend(); ++it) {
-        const auto* bars = dynamic_cast<const TBarSeries*>(it->get());
+    // Bars, nearest first: the series added first, and in each series the last point (the
+    // rightmost, points being added from left to right), so that each pixel is painted once.
+    cache.coverTop.assign(static_cast<std::size_t>(width_), 1);  // nothing painted yet
+    cache.coverBottom.assign(static_cast<std::size_t>(width_), 0);
+    for (const auto& s : series_) {
+        const auto* bars = dynamic_cast<const TBarSeries*>(s.get());
         if (!bars || !bars->Active() || bars->Count() == 0) continue;
         const double room = (xspan + 1) / bars->Count();
-        const double width = std::max(1.0, room * bars->BarWidthPercent() / 100.0);
+        // Bars stand on whole pixels, so that evenly spaced bars look even.
+        const auto width = std::max<std::int32_t>(
+            1, static_cast<std::int32_t>(std::lround(room * bars->BarWidthPercent() / 100.0)));
         const double zero = m.Y(0);
-        for (std::int32_t i = 0; i < bars->Count(); ++i) {
+        for (std::int32_t i = bars->Count() - 1; i >= 0; --i) {
             const TChartValue& v = bars->Value(i);
-            const double centre = m.X(v.X) + 0.5;
-            DrawBar(p, bars->BarStyle(), centre - width / 2, centre + width / 2, zero, m.Y(v.Y),
-                    depth, bars->ValueColor(i), bars->BarPenVisible());
+            const double left = std::round(m.X(v.X)) - width / 2;
+            DrawBar(f, bars->BarStyle(), left, left + width, zero, m.Y(v.Y), depth,
+                    bars->ValueColor(i), cache.coverTop.data(), cache.coverBottom.data());
         }
     }
 
-    // Lines, on pixel centres so that level runs stay one pixel thick.
+    // Lines through pixel centres, so that level runs stay one pixel thick.
     for (const auto& s : series_) {
         const auto* line = dynamic_cast<const TFastLineSeries*>(s.get());
         if (!line || !line->Active() || line->Count() < 1) continue;
-        p.setPen(QPen(ToQColor(line->SeriesColor()), line->LineWidth(), Qt::SolidLine, Qt::RoundCap,
-                      Qt::RoundJoin));
-        QPointF previous = Centre(m.X(line->XValue(0)), m.Y(line->YValue(0)));
-        if (line->Count() == 1) p.drawPoint(previous);
-        for (std::int32_t i = 1; i < line->Count(); ++i) {
-            const QPointF next = Centre(m.X(line->XValue(i)), m.Y(line->YValue(i)));
-            p.drawLine(previous, next);
-            previous = next;
+        auto& points = cache.points;
+        points.resize(static_cast<std::size_t>(line->Count()));
+        for (std::int32_t i = 0; i < line->Count(); ++i) {
+            points[i] = Point{m.X(line->XValue(i)) + 0.5, m.Y(line->YValue(i)) + 0.5};
         }
+        f.Polyline(points.data(), line->Count(), ToRgb(line->SeriesColor()));
     }
 
     // Points, over everything.
+    bool any_points = false;
     for (const auto& s : series_) {
         const auto* points = dynamic_cast<const TPointSeries*>(s.get());
-        if (!points || !points->Active()) continue;
-        const TSeriesPointer& ptr = points->Pointer();
-        const double h = ptr.HorizSize(), v = ptr.VertSize();
-        p.setPen(QPen(ToQColor(ptr.PenColor()), 1));
-        for (std::int32_t i = 0; i < points->Count(); ++i) {
-            const TColor fill =
-                ptr.BrushColor() == clSeriesColor ? points->ValueColor(i) : ptr.BrushColor();
-            p.setBrush(ToQColor(fill));
-            const QPointF c =
-                Centre(std::round(m.X(points->XValue(i))), std::round(m.Y(points->YValue(i))));
-            const QRectF r(c.x() - h, c.y() - v, 2 * h, 2 * v);
-            if (ptr.Style() == psCircle) {
-                p.drawEllipse(r);
-            } else {
-                p.drawRect(r);
+        any_points = any_points || (points && points->Active() && points->Count() > 0);
+    }
+    if (any_points) {
+        QPainter fp(&frame);
+        fp.setRenderHint(QPainter::Antialiasing);
+        for (const auto& s : series_) {
+            const auto* points = dynamic_cast<const TPointSeries*>(s.get());
+            if (!points || !points->Active()) continue;
+            const TSeriesPointer& ptr = points->Pointer();
+            const double h = ptr.HorizSize(), v = ptr.VertSize();
+            fp.setPen(QPen(ToQColor(ptr.PenColor()), 1));
+            for (std::int32_t i = 0; i < points->Count(); ++i) {
+                const TColor fill =
+                    ptr.BrushColor() == clSeriesColor ? points->ValueColor(i) : ptr.BrushColor();
+                fp.setBrush(ToQColor(fill));
+                const QPointF c(std::round(m.X(points->XValue(i))) + 0.5,
+                                std::round(m.Y(points->YValue(i))) + 0.5);
+                const QRectF r(c.x() - h, c.y() - v, 2 * h, 2 * v);
+                if (ptr.Style() == psCircle) {
+                    fp.drawEllipse(r);
+                } else {
+                    fp.drawRect(r);
+                }
             }
         }
     }
-    p.restore();
+
+    p.drawImage(0, 0, frame);
 }
 
 QImage TChart::Render() const {
-    QImage image(std::max(width_, 1), std::max(height_, 1), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image(std::max(width_, 1), std::max(height_, 1), QImage::Format_RGB32);
+    image.fill(Qt::black);
     QPainter p(&image);
     Draw(p);
     return image;

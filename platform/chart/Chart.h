@@ -126,9 +126,10 @@ class TChartSeries {
 
 enum TBarStyle { bsRectangle, bsPyramid, bsInvPyramid };
 
-// Bars from the zero line to each point's value. A pyramid has its base on the side of the
-// bar's lower end on screen and its tip at the upper end; an inverted pyramid the other way.
-// In a 3D chart the bars are solids as deep as the chart's depth.
+// Bars from the zero line to each point's value, standing on whole pixels, added from left to
+// right. A pyramid has its base on the side of the bar's lower end on screen and its tip at the
+// upper end; an inverted pyramid the other way. In a 3D chart the bars are solids as deep as the
+// chart's depth, seen from the front, the right and above, their tips half the depth back.
 class TBarSeries : public TChartSeries {
   public:
     explicit TBarSeries(TChart* chart) : TChartSeries(chart) {}
@@ -137,7 +138,7 @@ class TBarSeries : public TChartSeries {
     // Width of a bar as a percentage of the room one point has; at least one pixel.
     std::int32_t BarWidthPercent() const { return barWidthPercent_; }
     void SetBarWidthPercent(std::int32_t percent);
-    // The outline of the bars, drawn in black when on.
+    // The outline of the bars. Bars are drawn without one; the setting is kept for the forms.
     bool BarPenVisible() const { return barPenVisible_; }
     void SetBarPenVisible(bool on);
 
@@ -259,8 +260,9 @@ class TChart {
     double CalcXPos(double x) const;
     double CalcYPos(double y) const;
 
-    // Draws the whole chart with its top-left corner at the painter's origin. Bars are drawn
-    // first, the first series added nearest the viewer; then lines, then points.
+    // Draws the whole chart with its top-left corner at the painter's origin: the background,
+    // the bars (of the series added first nearest the viewer), then the lines, then the
+    // points. Each redraw is drawn whole into a frame of the chart's own, then copied.
     void Draw(QPainter& painter) const;
     // The chart drawn into a new image of its size.
     QImage Render() const;

@@ -1,0 +1,322 @@
+#include "platform/chart/Raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace chart_raster {
+
+namespace {
+
+// floor and ceil for values well inside the range of int, without a library call.
+inline std::int32_t Floor(double v) {
+    const auto i = static_cast<std::int32_t>(v);
+    return i - (v < i ? 1 : 0);
+}
+inline std::int32_t Ceil(double v) {
+    const auto i = static_cast<std::int32_t>(v);
+    return i + (v > i ? 1 : 0);
+}
+// Positions far outside the frame, brought within the range of int.
+inline double Bounded(double v) {
+    return std::clamp(v, -1e6, 1e6);
+}
+
+}  // namespace
+
+inline void Frame::BlendPixel(std::uint32_t& d, std::uint32_t rgb, std::uint32_t c) {
+    // Red and blue, then green, mixed two lanes at a time.
+    const std::uint32_t rest = 256 - c;
+    const std::uint32_t rb = (((rgb & 0xFF00FFu) * c + (d & 0xFF00FFu) * rest) >> 8) & 0xFF00FFu;
+    const std::uint32_t g = (((rgb & 0xFF00u) * c + (d & 0xFF00u) * rest) >> 8) & 0xFF00u;
+    d = 0xFF000000u | rb | g;
+}
+
+inline void Frame::Blend(std::int32_t x, std::int32_t y, std::uint32_t rgb, std::int32_t coverage) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_ || coverage <= 0) return;
+    std::uint32_t& d = bits_[static_cast<std::ptrdiff_t>(y) * stride_ + x];
+    if (coverage >= 256) {
+        d = 0xFF000000u | rgb;
+    } else {
+        BlendPixel(d, rgb, static_cast<std::uint32_t>(coverage));
+    }
+}
+
+inline void Frame::Span(std::int32_t y, double left, double right, std::uint32_t rgb) {
+    std::uint32_t* row = bits_ + static_cast<std::ptrdiff_t>(y) * stride_;
+    const auto first = static_cast<std::int32_t>(left);
+    auto last = static_cast<std::int32_t>(right);
+    if (last == right) --last;  // right lies on a pixel boundary
+    if (first >= last) {
+        const auto c = static_cast<std::uint32_t>((right - left) * 256);
+        if (c > 0) BlendPixel(row[first], rgb, std::min(c, 256u));
+        return;
+    }
+    const auto head = static_cast<std::uint32_t>((first + 1 - left) * 256);
+    const auto tail = static_cast<std::uint32_t>((right - last) * 256);
+    if (head > 0) BlendPixel(row[first], rgb, std::min(head, 256u));
+    for (std::int32_t x = first + 1; x < last; ++x) row[x] = 0xFF000000u | rgb;
+    if (tail > 0) BlendPixel(row[last], rgb, std::min(tail, 256u));
+}
+
+bool Frame::Outline(const Point* corners, int count, std::int32_t& first, std::int32_t& last,
+                    double* left, double* right) const {
+    if (count < 3) return false;
+    double top = corners[0].y, bottom = corners[0].y;
+    for (int i = 1; i < count; ++i) {
+        top = std::min(top, corners[i].y);
+        bottom = std::max(bottom, corners[i].y);
+    }
+    first = std::max(Ceil(Bounded(top - 0.5)), 0);
+    last = std::min(Floor(Bounded(bottom - 0.5)), height_ - 1);
+    if (first > last) return false;
+    std::fill(left + first, left + last + 1, 1e300);
+    std::fill(right + first, right + last + 1, -1e300);
+    // Edge by edge down the rows whose centres it spans; a level edge is met through its
+    // neighbours.
+    for (int i = 0; i < count; ++i) {
+        const Point& a = corners[i];
+        const Point& b = corners[(i + 1) % count];
+        if (a.y == b.y) continue;
+        const Point& upper = a.y < b.y ? a : b;
+        const Point& lower = a.y < b.y ? b : a;
+        const double slope = (lower.x - upper.x) / (lower.y - upper.y);
+        const auto from = std::max(Ceil(Bounded(upper.y - 0.5)), first);
+        const auto to = std::min(Floor(Bounded(lower.y - 0.5)), last);
+        double x = upper.x + (from + 0.5 - upper.y) * slope;
+        for (std::int32_t row = from; row <= to; ++row, x += slope) {
+            left[row] = std::min(left[row], x);
+            right[row] = std::max(right[row], x);
+        }
+    }
+    return true;
+}
+
+void Frame::FillConvex(const Point* corners, int count, std::uint32_t rgb) {
+    // Rows of the frame's own height at most; the polygon's outline is kept on the stack.
+    constexpr std::int32_t kMaxRows = 2048;
+    if (height_ > kMaxRows) return;
+    double left[kMaxRows], right[kMaxRows];
+    std::int32_t first, last;
+    if (!Outline(corners, count, first, last, left, right)) return;
+    const double max_x = width_;
+    for (std::int32_t row = first; row <= last; ++row) {
+        const double l = std::max(left[row], 0.0), r = std::min(right[row], max_x);
+        if (r > l) Span(row, l, r, rgb);
+    }
+}
+
+namespace {
+
+// A convex polygon's extent down the columns, for columns visited from left to right: its
+// outline as two chains from the leftmost corner to the rightmost, each walked once.
+class ColumnOutline {
+  public:
+    ColumnOutline(const Point* corners, int n) {
+        if (n < 3 || n > 8) return;
+        int l = 0, r = 0;
+        for (int i = 1; i < n; ++i) {
+            if (corners[i].x < corners[l].x) l = i;
+            if (corners[i].x > corners[r].x) r = i;
+        }
+        left = corners[l].x;
+        right = corners[r].x;
+        for (int forward = 0; forward < 2; ++forward) {
+            Chain& c = chains_[forward];
+            for (int i = l;;) {
+                c.points[c.count++] = corners[i];
+                if (i == r) break;
+                i = forward ? (i + 1 == n ? 0 : i + 1) : (i == 0 ? n - 1 : i - 1);
+            }
+            for (int k = 0; k + 1 < c.count; ++k) {
+                const double dx = c.points[k + 1].x - c.points[k].x;
+                c.slopes[k] = dx > 0 ? (c.points[k + 1].y - c.points[k].y) / dx : 0;
+            }
+        }
+        valid_ = true;
+    }
+    // The stretch from top to bottom that the polygon covers at x, no left of the last x
+    // asked; false where it covers none.
+    bool At(double x, double& top, double& bottom) {
+        if (!valid_ || x < left || x > right) return false;
+        const double a = chains_[0].At(x), b = chains_[1].At(x);
+        top = std::min(a, b);
+        bottom = std::max(a, b);
+        return bottom > top;
+    }
+    double left = 1e300, right = -1e300;
+
+  private:
+    struct Chain {
+        Point points[9];
+        double slopes[8];
+        int count = 0;
+        int at = 0;
+        double At(double x) {
+            while (at + 2 < count && points[at + 1].x < x) ++at;
+            return points[at].y + (x - points[at].x) * slopes[at];
+        }
+    };
+    Chain chains_[2];
+    bool valid_ = false;
+};
+
+}  // namespace
+
+void Frame::Solid(const SolidFaces& faces, std::int32_t* cover_top, std::int32_t* cover_bottom) {
+    if (faces.hull_count < 3) return;
+    ColumnOutline hull(faces.hull, faces.hull_count);
+    ColumnOutline lid(faces.lid, faces.lid ? faces.lid_count : 0);
+    const Point s0 = faces.split[0], s1 = faces.split[1];
+    // Above the split line lies its left side when the line rises to the right.
+    const bool rising = (s1.x - s0.x) * (s1.y - s0.y) < 0;
+    const double split_slope = s0.x == s1.x ? 0 : (s1.y - s0.y) / (s1.x - s0.x);
+    const std::uint32_t above_rgb = rising ? faces.left_rgb : faces.right_rgb;
+    const std::uint32_t below_rgb = rising ? faces.right_rgb : faces.left_rgb;
+
+    const auto first = std::max(Ceil(Bounded(hull.left - 0.5)), 0);
+    const auto last = std::min(Floor(Bounded(hull.right - 0.5)), width_ - 1);
+    for (std::int32_t column = first; column <= last; ++column) {
+        const double xc = column + 0.5;
+        double top, bottom;
+        if (!hull.At(xc, top, bottom)) continue;
+        std::int32_t& ct = cover_top[column];
+        std::int32_t& cb = cover_bottom[column];
+        const bool open = ct > cb;
+        // Hidden whole behind nearer solids.
+        if (!open && Floor(Bounded(top)) >= ct && Floor(Bounded(bottom)) <= cb) continue;
+
+        // Rows before split_row take above_rgb, the others below_rgb; the lid's rows lid_rgb.
+        std::uint32_t rgb_before = above_rgb, rgb_after = below_rgb;
+        std::int32_t split_row;
+        if (s0.x == s1.x) {
+            split_row = height_;
+            rgb_before = xc < s0.x ? faces.left_rgb : faces.right_rgb;
+        } else if (s0.y == s1.y) {
+            split_row = height_;
+            rgb_before = faces.left_rgb;
+        } else {
+            const double ys = s0.y + (xc - s0.x) * split_slope;
+            split_row = Ceil(Bounded(std::clamp(ys, -1.0, 1e6) - 0.5));
+        }
+        std::int32_t lid_from = 1, lid_to = 0;
+        double lid_top, lid_bottom;
+        if (faces.lid && lid.At(xc, lid_top, lid_bottom)) {
+            lid_from = Ceil(Bounded(lid_top - 0.5));
+            lid_to = Floor(Bounded(lid_bottom - 0.5));
+        }
+        const auto colour = [&](std::int32_t row) {
+            if (row >= lid_from && row <= lid_to) return faces.lid_rgb;
+            return row < split_row ? rgb_before : rgb_after;
+        };
+
+        std::uint32_t* pixels = bits_ + column;
+        const auto at = [&](std::int32_t row) -> std::uint32_t& {
+            return pixels[static_cast<std::ptrdiff_t>(row) * stride_];
+        };
+        // Rows a to b in the faces' colours.
+        const auto paint = [&](std::int32_t a, std::int32_t b) {
+            for (std::int32_t row = a; row <= std::min(b, split_row - 1); ++row) {
+                at(row) = 0xFF000000u | rgb_before;
+            }
+            for (std::int32_t row = std::max(a, split_row); row <= b; ++row) {
+                at(row) = 0xFF000000u | rgb_after;
+            }
+            for (std::int32_t row = std::max(a, lid_from); row <= std::min(b, lid_to); ++row) {
+                at(row) = 0xFF000000u | faces.lid_rgb;
+            }
+        };
+
+        const auto covered = [&](std::int32_t row) { return !open && row >= ct && row <= cb; };
+
+        // Whole rows outside what nearer solids painted.
+        const auto full_top = Ceil(Bounded(top));
+        const auto full_bottom = Floor(Bounded(bottom)) - 1;
+        const std::int32_t from = std::max(full_top, 0);
+        const std::int32_t to = std::min(full_bottom, height_ - 1);
+        if (open) {
+            paint(from, to);
+        } else {
+            paint(from, std::min(to, ct - 1));
+            paint(std::max(from, cb + 1), to);
+        }
+        // The partly covered rows at either end.
+        const auto top_row = Floor(Bounded(top));
+        const auto bottom_row = Floor(Bounded(bottom));
+        const auto blend = [&](std::int32_t row, double coverage) {
+            if (row < 0 || row >= height_ || covered(row) || coverage <= 0) return;
+            BlendPixel(at(row), colour(row), static_cast<std::uint32_t>(coverage * 256));
+        };
+        if (top_row == bottom_row) {
+            blend(top_row, bottom - top);
+        } else {
+            blend(top_row, full_top - top);
+            blend(bottom_row, bottom - bottom_row);
+        }
+        if (full_top <= full_bottom) {
+            ct = open ? full_top : std::min(ct, full_top);
+            cb = open ? full_bottom : std::max(cb, full_bottom);
+        }
+    }
+}
+
+void Frame::Segment(Point from, Point to, std::uint32_t rgb, bool last) {
+    // Work in centre coordinates (pixel k's centre is k), stepping one pixel at a time along the
+    // longer axis and sharing each step between the two pixels nearest the line across it. The
+    // position across is kept in 1/65536 pixel.
+    from.x -= 0.5, from.y -= 0.5, to.x -= 0.5, to.y -= 0.5;
+    const double dx = to.x - from.x, dy = to.y - from.y;
+    const bool along_x = std::abs(dx) >= std::abs(dy);
+    const double start = along_x ? from.x : from.y;
+    const double end = along_x ? to.x : to.y;
+    const double major_delta = along_x ? dx : dy;
+    const double slope = major_delta == 0 ? 0 : (along_x ? dy : dx) / major_delta;
+    std::int32_t major = Floor(Bounded(start + 0.5));
+    const std::int32_t e = Floor(Bounded(end + 0.5));
+    const std::int32_t dir = e >= major ? 1 : -1;
+    std::int32_t steps = (e - major) * dir + (last ? 1 : 0);
+    const std::int32_t major_limit = along_x ? width_ : height_;
+    const std::int32_t minor_limit = along_x ? height_ : width_;
+    // Steps outside the frame along the longer axis are skipped at once.
+    if (dir > 0 && major < 0) {
+        const std::int32_t skip = std::min(-major, steps);
+        major += skip, steps -= skip;
+    } else if (dir < 0 && major >= major_limit) {
+        const std::int32_t skip = std::min(major - major_limit + 1, steps);
+        major -= skip, steps -= skip;
+    }
+    steps = std::min(steps, dir > 0 ? major_limit - major : major + 1);
+    if (steps <= 0) return;
+
+    const double minor_start =
+        Bounded((along_x ? from.y : from.x) + (major - start) * slope) * 65536.0;
+    auto minor = static_cast<std::int64_t>(std::llround(minor_start));
+    const auto step = static_cast<std::int64_t>(std::llround(Bounded(slope * dir) * 65536.0));
+    const std::ptrdiff_t major_stride = along_x ? 1 : stride_;
+    const std::ptrdiff_t minor_stride = along_x ? stride_ : 1;
+    const std::uint32_t src_rb = rgb & 0xFF00FFu, src_g = rgb & 0xFF00u;
+    const auto blend = [src_rb, src_g](std::uint32_t& d, std::uint32_t c) {
+        const std::uint32_t rest = 256 - c;
+        const std::uint32_t rb = ((src_rb * c + (d & 0xFF00FFu) * rest) >> 8) & 0xFF00FFu;
+        const std::uint32_t g = ((src_g * c + (d & 0xFF00u) * rest) >> 8) & 0xFF00u;
+        d = 0xFF000000u | rb | g;
+    };
+    for (std::int32_t k = 0; k < steps; ++k, major += dir, minor += step) {
+        const auto near = static_cast<std::int32_t>(minor >> 16);
+        const auto far_part = static_cast<std::uint32_t>((minor >> 8) & 0xFF);
+        const std::ptrdiff_t base = major * major_stride;
+        if (near >= 0 && near < minor_limit) {
+            blend(bits_[base + near * minor_stride], 256 - far_part);
+        }
+        if (far_part > 0 && near + 1 >= 0 && near + 1 < minor_limit) {
+            blend(bits_[base + (near + 1) * minor_stride], far_part);
+        }
+    }
+}
+
+void Frame::Polyline(const Point* points, int count, std::uint32_t rgb) {
+    if (count == 1) Segment(points[0], points[0], rgb, true);
+    for (int i = 0; i + 1 < count; ++i) Segment(points[i], points[i + 1], rgb, i + 2 == count);
+}
+
+}  // namespace chart_raster
