@@ -404,7 +404,7 @@ void DrawBar(chart_raster::Frame& f, TBarStyle style, double left, double right,
     chart_raster::Frame::SolidFaces faces;
     // Lit from the front left: the front a little lighter than the bar's colour, the right side
     // in it, the top darker. Narrow bars show mostly their sides, so the sides keep the colour.
-    faces.left_rgb = LitRgb(color, 30);
+    faces.left_rgb = depth > 0 ? LitRgb(color, 30) : ToRgb(color);
     faces.right_rgb = ToRgb(color);
     faces.lid_rgb = ShadedRgb(color, 78);
     const double d = depth;
