@@ -229,8 +229,8 @@ TEST_F(ChartTest, BarStylesShapeTheBar) {
     }
 }
 
-// In 3D a bar shows a darker right side beside its front, and an inverted pyramid standing up
-// shows its base plate as its top.
+// In 3D a bar is lit from the front left: its front lighter than its colour, its right side
+// in its colour, and an inverted pyramid standing up shows its base plate as a darker top.
 TEST_F(ChartTest, BarsHaveDepth) {
     chart_.SetView3D(true);
     chart_.SetChart3DPercent(20);  // 10 pixels deep
@@ -238,25 +238,30 @@ TEST_F(ChartTest, BarsHaveDepth) {
     bars->SetBarWidthPercent(20);
     bars->AddXY(5, 6, "", kRed);
     const int depth = chart_.Depth3D();
-    const int right = static_cast<int>(chart_.CalcXPos(5)) + 10;  // beyond the front face
+    const int centre = static_cast<int>(chart_.CalcXPos(5));
+    const int right = centre + 10;  // beyond the front face
+    const auto lit = [](const QColor& c) {
+        return c.red() == 255 && c.green() > 50 && c.green() < 110 && c.green() == c.blue();
+    };
     for (TBarStyle style : {bsRectangle, bsPyramid, bsInvPyramid}) {
         bars->SetBarStyle(style);
         const QImage image = chart_.Render();
-        int shaded = 0;
+        int sides = 0;
         for (int x = right + 1; x <= right + depth; ++x) {
-            for (int y = 0; y < 50; ++y) {
-                const QColor c = Pixel(image, x, y);
-                if (c.red() > 120 && c.red() < 240 && c.green() < 20 && c.blue() < 20) ++shaded;
-            }
+            for (int y = 0; y < 50; ++y) sides += Near(Pixel(image, x, y), kRed, 0) ? 1 : 0;
         }
-        EXPECT_GT(shaded, 10) << style;
+        EXPECT_GT(sides, 10) << style;
+        // Near the base, where the front is widest.
+        const double base = style == bsInvPyramid ? 5.5 : 0.5;
+        const QColor front = Pixel(image, centre, static_cast<int>(chart_.CalcYPos(base)));
+        EXPECT_TRUE(lit(front)) << style << ": " << Describe(front);
     }
     const int top = static_cast<int>(chart_.CalcYPos(6));
     bars->SetBarStyle(bsInvPyramid);
     const QImage image = chart_.Render();
-    const QColor lid =
-        Pixel(image, static_cast<int>(chart_.CalcXPos(5)) + depth / 2, top - depth / 2);
+    const QColor lid = Pixel(image, centre + depth / 2, top - depth / 2);
     EXPECT_GT(lid.red(), 150) << Describe(lid);
+    EXPECT_LT(lid.red(), 230) << Describe(lid);
     EXPECT_LT(lid.green(), 20) << Describe(lid);
 }
 
