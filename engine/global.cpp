@@ -37,6 +37,8 @@ void ReleaseSharedState() {
     release(Window.StatusText);
     release(Window.ElapsedText);
     release(Window.LastDeviceName);
+    release(Window.InputCaption);
+    release(Window.FailedMonitorDevice);
     release(Playback.DurationText);
     release(View.Image1);
     release(View.Image2);

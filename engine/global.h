@@ -199,6 +199,12 @@ struct PlaybackState {
     std::uint16_t PlayBlockSamples = 0;  // frames per 100 ms tick
     std::string DurationText;
     std::vector<std::uint8_t> PlaybackBlock;
+    // The loaded file's channel information and length in seconds (Playback), and the position
+    // the status tick read last, in bytes (low 32 bits) and seconds.
+    BASS_CHANNELINFO PlayInfo{};
+    double PlaySeconds = 0;
+    std::uint32_t PlayPosition = 0;
+    double PositionSeconds = 0;
 };
 
 struct WindowState {
@@ -213,6 +219,13 @@ struct WindowState {
     TBitmap* IconWav = nullptr;
     TBitmap* IconMP3 = nullptr;
     TBitmap* IconWMA = nullptr;
+    // The status display (Status): the blink phase, flipped every tick, and the input part of
+    // the window caption.
+    bool BlinkPhase = false;
+    std::string InputCaption;
+    // Device 0's name when the status tick last failed to open monitoring on it: the tick tries
+    // that device again only after it has changed or gone.
+    std::string FailedMonitorDevice;
 };
 
 struct SliderState {
@@ -220,7 +233,18 @@ struct SliderState {
     std::int32_t VolSliderOrigin = 0;
     float PosScale = 0;  // stream bytes per pixel
     float VolScale = 0;  // volume units per pixel
-    std::int32_t SeekTarget = 0;
+    // Byte position to seek to on release; 0 for none. 64 bits: files of more than 2 GiB.
+    std::int64_t SeekTarget = 0;
+    // A drag of either thumb (Playback): the pointer's screen position, its x and the thumbs'
+    // left edges when the button went down, and the left edge the drag asks for.
+    struct {
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+    } CursorPos;
+    std::int32_t DragStartX = 0;
+    std::int32_t PosDragLeft = 0;
+    std::int32_t VolDragLeft = 0;
+    std::int32_t DragLeft = 0;
 };
 
 extern RecordingSettings Settings;

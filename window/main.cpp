@@ -680,8 +680,10 @@ void ShowFormatLabels() {
 }
 
 void SetSliderScales() {
+    // The quotient taken exactly and then stored in single precision: the length itself does not
+    // fit a float above 2^24 bytes.
     Slider.PosScale =
-        Playback.PlayLength != 0 ? static_cast<float>(Playback.PlayLength) / 150.0f : 1.0f;
+        Playback.PlayLength != 0 ? static_cast<float>(Playback.PlayLength / 150.0) : 1.0f;
     Slider.VolScale = 1.1111112f;
     Slider.PosSliderOrigin = 338;
     Slider.VolSliderOrigin = 228;

@@ -150,6 +150,13 @@ class TForm1 : public VclForm {
     void ChartStreamMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void SGridFilesMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void ImageControlRecordMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    // The slider thumbs (Playback.cpp) and the status tick (Status.cpp).
+    void ImagePosMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ImagePosMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void ImagePosMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ImageVolMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ImageVolMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void TimerStatusTimer(TObject* Sender);
 
   protected:
     // Minimising and restoring the window are the application's minimise and restore events.

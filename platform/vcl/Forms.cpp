@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QString>
+#include <QThread>
 
 namespace {
 TApplication theApplication;
@@ -22,6 +23,10 @@ void TApplication::ProcessMessages() {
     if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
 }
 
+// Ends the message loop without closing the windows first (quit() would run their close
+// queries); the forms are destroyed after the loop. Outside a running loop nothing happens, so
+// that no later loop (a message box's) ends at once.
 void TApplication::Terminate() {
-    if (QCoreApplication::instance() != nullptr) QCoreApplication::quit();
+    if (QCoreApplication::instance() == nullptr) return;
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }

@@ -1,0 +1,281 @@
+#include "window/Status.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/Graph.h"
+#include "engine/MP3Record.h"
+#include "engine/Processing.h"
+#include "engine/WRecord.h"
+#include "engine/global.h"
+#include "platform/bass/bass.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/SysUtils.h"
+#include "platform/win/Windows.h"
+#include "platform/winmm/mmsystem.h"
+#include "window/Images.h"
+#include "window/Transport.h"
+#include "window/main.h"
+
+StatusSystemCalls StatusSystem;
+
+namespace {
+
+constexpr DWORD kInputFailure = 0xFFFFFFFF;
+constexpr UINT kCapsSize = 48;
+
+constexpr TColor kShadowLight = RGB(192, 192, 192);
+constexpr TColor kShadowDark = RGB(160, 160, 160);
+constexpr TColor kMonitoringColor = RGB(80, 80, 200);
+constexpr TColor kRecordingColor = RGB(200, 80, 80);
+constexpr TColor kPlayingColor = RGB(80, 150, 100);
+constexpr TColor kPlayingFileLight = RGB(0, 128, 0);
+constexpr TColor kPlayingFileDark = RGB(0, 80, 0);
+constexpr TColor kRecordingFileLight = RGB(255, 0, 0);
+constexpr TColor kRecordingFileDark = RGB(150, 0, 0);
+
+// OpenMonitor reports a refused device, or one that fails to open, in a message box, and the
+// ticks go on while it is shown. The tick opens monitoring again only once the box is closed,
+// and tries a device that failed once only after device 0 has changed or gone and come back,
+// so that the message does not come back every half second.
+bool monitorOpenUnderWay = false;
+
+bool windowExists(const std::string& title) {
+    if (StatusSystem.WindowExists) return StatusSystem.WindowExists(title);
+    return FindWindowA(nullptr, title.c_str()) != nullptr;
+}
+
+std::string device0Name() {
+    WAVEINCAPSA& caps = Capture.DeviceCaps[1];
+    waveInGetDevCapsA(0, &caps, kCapsSize);
+    return std::string(caps.szPname, strnlen(caps.szPname, sizeof caps.szPname));
+}
+
+std::int32_t thumbLeft(double value, float scale, std::int32_t origin) {
+    return RoundEven(value / static_cast<double>(scale)) + origin;
+}
+
+void openMonitorFromTick() {
+    if (Capture.DeviceOpen || monitorOpenUnderWay) return;
+    if (!Window.FailedMonitorDevice.empty() && Window.FailedMonitorDevice == Capture.DeviceName)
+        return;
+    monitorOpenUnderWay = true;
+    const std::string name = Capture.DeviceName;
+    OpenMonitor();
+    monitorOpenUnderWay = false;
+    if (!Capture.DeviceOpen) Window.FailedMonitorDevice = name;
+}
+
+// The last device went away under a running recording: it ends here as a stop would end it,
+// with everything captured up to now in its file, before the device is closed.
+void endRecordingWithoutDevice() {
+    const std::string title = Selection.CurrentFileTitle;
+    if (Mp3Encoder.LameUser == Mp3EncoderUser::Recording) {
+        StopMp3Recording();
+        if (Mp3RecordingEndedHook) Mp3RecordingEndedHook();
+    } else {
+        StopWavRecording();
+        CloseCaptureDevice();
+        if (WavRecordingEndedHook) WavRecordingEndedHook();
+    }
+    Transport.Recording = false;
+    Transport.Paused = false;
+    ShowMessage("The recording device has gone. The recording has been stopped; " + title +
+                " keeps what was recorded.");
+}
+
+// Device 0 changed from Windows 6 on: the program starts itself again. This instance lets go of
+// its hot keys before the new one starts, so that the new one can take F5, F7 and F9.
+void restartProgram() {
+    Form1->TimerStatus->SetEnabled(false);
+    ShowMessage(kRestartMessage);
+    Application->Terminate();
+    const HWND handle = WindowHandle(Form1);
+    UnregisterHotKey(handle, HotKeyRecord);
+    UnregisterHotKey(handle, HotKeyPause);
+    UnregisterHotKey(handle, HotKeyStop);
+    // The program itself by its own path, never through a search path.
+    const bool started = !ExecutablePath().empty() && WinExec("zembrelapp.exe", SW_SHOWNORMAL) > 31;
+    if (!started) ShowMessage("The program could not be started again. Please start it yourself.");
+}
+
+// Before Windows 6: the first active recording input, and monitoring moved to a changed device.
+// Returns the input setting read for the volume thumb.
+DWORD watchDeviceBeforeVista() {
+    auto& w = Window;
+    w.InputIndex = 0;
+    for (;;) {
+        const DWORD flags = BASS_RecordGetInput(w.InputIndex);
+        if (flags == kInputFailure || (flags & BASS_INPUT_OFF) == 0) break;
+        ++w.InputIndex;
+    }
+    const DWORD input = BASS_RecordGetInput(w.InputIndex);
+    Capture.DeviceName = device0Name();
+    if (Capture.DeviceName != w.LastDeviceName && !Transport.Recording) {
+        w.LastDeviceName = Capture.DeviceName;
+        CloseCaptureDevice();
+        BASS_RecordFree();
+        Application->ProcessMessages();
+        ClearWaveform();
+        ClearLevelHistory();
+        OpenMonitor();
+        const std::int32_t n = FindCaptureDevice(w.LastDeviceName);
+        BASS_RecordSetDevice(static_cast<DWORD>(n));
+        BASS_RecordInit(n);
+    }
+    const char* name = BASS_RecordGetInputName(w.InputIndex);
+    w.InputCaption = std::string(name != nullptr ? name : "") + " (" + Capture.DeviceName + ")";
+    return input;
+}
+
+// From Windows 6 on. Returns whether an input setting was read, and the setting.
+bool watchDeviceFromVista(DWORD& input) {
+    auto& w = Window;
+    if (waveInGetNumDevs() == 0) {
+        if (Transport.Recording) endRecordingWithoutDevice();
+        CloseCaptureDevice();
+        BASS_RecordFree();
+        w.InputCaption.clear();
+        Window.FailedMonitorDevice.clear();
+        Application->ProcessMessages();
+        ClearWaveform();
+        ClearLevelHistory();
+        return false;
+    }
+    Capture.DeviceName = device0Name();
+    w.InputCaption = Capture.DeviceName;
+    input = BASS_RecordGetInput(0);
+    if (Capture.DeviceName != Window.FailedMonitorDevice) Window.FailedMonitorDevice.clear();
+    const bool changed = Capture.DeviceName != w.LastDeviceName;
+    // A device that appears when none was set up at start-up is opened by InitRecordingDevice.
+    if (!(changed && w.LastDeviceName.empty())) openMonitorFromTick();
+    if (changed && !w.LastDeviceName.empty() && !Transport.Recording && !windowExists("Sound")) {
+        restartProgram();
+    }
+    if (changed && w.LastDeviceName.empty()) InitRecordingDevice();
+    return true;
+}
+
+std::string timeOrStopText() {
+    std::string title = "Monitoring";
+    if (Transport.Playing) title = "Playing";
+    if (Transport.Recording) title = Window.ElapsedText + " Stop-F9";
+    if (Transport.Paused) title = "Pause";
+    return title;
+}
+
+}  // namespace
+
+void UpdateStatus() {
+    TForm1* f = Form1;
+    if (f == nullptr) return;
+    auto& t = Transport;
+    auto& w = Window;
+
+    // 1. The task-bar text: the state while minimised.
+    Application->SetTitle(t.Minimized ? timeOrStopText() : "Zembrel");
+
+    // 2. Idle reset.
+    if (!t.Playing && !t.Recording) {
+        Selection.CurrentFileTitle.clear();
+        f->LabTime->SetCaption("00:00:00");
+        f->LabTime0->SetCaption("00:00:00");
+    }
+
+    // 3. The position thumb at rest.
+    if (!t.Playing || t.Recording) f->ImagePos->SetLeft(Slider.PosSliderOrigin);
+
+    // 4. and 5. The playback position, and the end of a playback.
+    const DWORD active = BASS_ChannelIsActive(Playback.PlayStream);
+    if (active == BASS_ACTIVE_PLAYING) {
+        Playback.PlayPosition =
+            static_cast<std::uint32_t>(BASS_ChannelGetPosition(Playback.PlayStream));
+        // While a drag holds a target the thumb stays where the drag put it.
+        if (Slider.SeekTarget == 0) {
+            f->ImagePos->SetLeft(
+                thumbLeft(Playback.PlayPosition, Slider.PosScale, Slider.PosSliderOrigin));
+        }
+        Playback.PositionSeconds =
+            BASS_ChannelBytes2Seconds(Playback.PlayStream, Playback.PlayPosition);
+        t.ShownElapsedMs = RoundEven(Playback.PositionSeconds * 1000);
+        ShowElapsedTime();
+    }
+    if (active == BASS_ACTIVE_STOPPED) {
+        BASS_StreamFree(Playback.PlayStream);
+        if (t.Playing) {
+            t.Playing = false;
+            if (Form2 != nullptr) f->ImageVol->Picture()->Assign(Form2->ImageHRec1->Picture());
+        }
+    }
+
+    // 6. and 7. The watch on device 0.
+    bool haveInput = false;
+    DWORD input = kInputFailure;
+    if (!w.VistaOrLater) {
+        if (waveInGetNumDevs() >= 1) {
+            input = watchDeviceBeforeVista();
+            haveInput = true;
+        }
+    } else {
+        haveInput = watchDeviceFromVista(input);
+    }
+
+    // 8. The volume thumb: the output volume while a file plays, else the input's level.
+    if (t.Playing) {
+        f->ImageVol->SetLeft(thumbLeft(BASS_GetVolume(), Slider.VolScale, Slider.VolSliderOrigin));
+    } else if (haveInput && input != kInputFailure) {
+        f->ImageVol->SetLeft(thumbLeft(input & 0xFFFF, Slider.VolScale, Slider.VolSliderOrigin));
+    }
+
+    // 9. The status word; its shadow blinks.
+    f->LabStatus0->Font().SetColor(w.BlinkPhase ? kShadowLight : kShadowDark);
+    TColor wordColor = kMonitoringColor;
+    w.StatusText = "Monitoring";
+    if (t.Recording) {
+        w.StatusText = "Recording";
+        wordColor = kRecordingColor;
+    }
+    if (t.Playing) {
+        w.StatusText = "Playing";
+        wordColor = kPlayingColor;
+    }
+    if (t.Paused) w.StatusText = "Pause";
+    f->LabStatus->Font().SetColor(wordColor);
+    f->LabStatus->SetCaption(w.StatusText);
+    f->LabStatus0->SetCaption(w.StatusText);
+
+    // 10. The folder and file line; the file name right behind the folder's text.
+    const std::string folderText = Folders.CurrentFolder + " \\ ";
+    f->LabFolder->SetCaption(Folders.CurrentFolder);
+    f->LabFile->SetCaption("");
+    if (t.Playing || t.Recording) {
+        f->LabFolder->SetCaption(folderText);
+        f->LabFile->SetCaption(Selection.CurrentFileTitle);
+    }
+    f->LabFile->SetLeft(f->LabFolder->Left() + f->Canvas().TextWidth(folderText));
+
+    // 11. The file name blinks.
+    if (t.Playing) {
+        f->LabFile->Font().SetColor(w.BlinkPhase ? kPlayingFileLight : kPlayingFileDark);
+    }
+    if (t.Recording) {
+        f->LabFile->Font().SetColor(w.BlinkPhase ? kRecordingFileLight : kRecordingFileDark);
+    }
+
+    // 12. The window caption.
+    std::string caption = "Zembrel - " + w.InputCaption;
+    if (t.Recording) caption = "Zembrel - " + Selection.CurrentFileTitle;
+    if (t.Playing) {
+        caption = "Zembrel - " + Selection.CurrentFileTitle + "   " + Playback.DurationText;
+    }
+    f->SetCaption(caption);
+
+    // 13.
+    w.BlinkPhase = !w.BlinkPhase;
+}
+
+void TForm1::TimerStatusTimer(TObject*) {
+    UpdateStatus();
+}
