@@ -137,6 +137,7 @@ TForm1::TForm1(QWidget* parent) : VclForm(parent), ui_(std::make_unique<Ui::TFor
     ImageList1 = imageLists_.back().get();
     imageLists_.push_back(std::make_unique<TImageList>(findChild<QWidget*>("ImageListMenu")));
     ImageListMenu = imageLists_.back().get();
+    ColorDialog1 = &colorDialog_;
 
     menuFile = bindMenu("menuFile");
     menuSelectFolder = bindMenu("menuSelectFolder");

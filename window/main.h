@@ -65,6 +65,7 @@ class TForm1 : public VclForm {
     TTimer* TimerStatus;
     TImageList* ImageList1;
     TImageList* ImageListMenu;
+    TColorDialog* ColorDialog1;
     // Main menu MainMenu1.
     TMenuItem* menuFile;
     TMenuItem* menuSelectFolder;
@@ -174,6 +175,7 @@ class TForm1 : public VclForm {
     std::vector<std::unique_ptr<TMenuItem>> menuItems_;
     std::vector<std::unique_ptr<TImageList>> imageLists_;
     std::vector<std::unique_ptr<TBitmap>> icons_;
+    TColorDialog colorDialog_;
 };
 
 extern TForm1* Form1;
