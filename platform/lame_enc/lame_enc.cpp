@@ -185,12 +185,21 @@ BE_ERR beInitStream(BE_CONFIG* pbeConfig, std::uint32_t* dwSamples, std::uint32_
     if (dwSamples == nullptr || dwBufferSize == nullptr || phbeStream == nullptr) {
         return BE_ERR_INVALID_FORMAT_PARAMETERS;
     }
+    // The record's own fields say how long it is: each is read only once the ones before it
+    // have shown that it is there, and the rest only once the size is ours.
     BE_CONFIG config;
-    std::memcpy(&config, pbeConfig, sizeof config);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(pbeConfig);
+    std::memcpy(&config.dwConfig, bytes, sizeof config.dwConfig);
     if (config.dwConfig != BE_CONFIG_LAME) return BE_ERR_INVALID_FORMAT;
-    if (config.dwStructVersion != BE_CONFIG_VERSION || config.dwStructSize != sizeof(BE_CONFIG)) {
-        return BE_ERR_INVALID_FORMAT;
-    }
+    std::memcpy(&config.dwStructVersion, bytes + offsetof(BE_CONFIG, dwStructVersion),
+                sizeof config.dwStructVersion);
+    if (config.dwStructVersion != BE_CONFIG_VERSION) return BE_ERR_INVALID_FORMAT;
+    std::memcpy(&config.dwStructSize, bytes + offsetof(BE_CONFIG, dwStructSize),
+                sizeof config.dwStructSize);
+    if (config.dwStructSize != sizeof(BE_CONFIG)) return BE_ERR_INVALID_FORMAT;
+    constexpr std::size_t kHead = offsetof(BE_CONFIG, dwSampleRate);
+    std::memcpy(reinterpret_cast<std::uint8_t*>(&config) + kHead, bytes + kHead,
+                sizeof config - kHead);
 
     std::lock_guard lock(tableLock);
     std::uint32_t slot = 0;

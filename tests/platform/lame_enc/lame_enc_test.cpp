@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 #include <random>
@@ -410,6 +411,34 @@ INSTANTIATE_TEST_SUITE_P(
         BadRecordCase{"EmphasisFour", With(Cbr(), 44, 4), BE_ERR_INVALID_FORMAT_PARAMETERS},
         BadRecordCase{"QualityTen", WithQuality(0xF50A), BE_ERR_INVALID_FORMAT_PARAMETERS}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A record shorter than ours, in memory of exactly its own length: refused by its first fields,
+// without a byte read past its end (the address sanitizer sees any).
+TEST(ShortRecord, IsReadOnlyAsFarAsItsFieldsSayItGoes) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> fields;  // the record's first 32-bit fields, nothing more
+    };
+    for (const Case& c :
+         {Case{"another form, dwConfig alone", {0}}, Case{"another form with its rate", {0, 44100}},
+          Case{"another version", {256, 2}}, Case{"version 1 of 12 bytes", {256, 1, 12}},
+          Case{"version 1 of 40 bytes", {256, 1, 40, 44100, 0, 0, 128, 320, 0, 1}}}) {
+        SCOPED_TRACE(c.name);
+        const std::size_t size = c.fields.size() * 4;
+        auto* bytes = static_cast<std::uint8_t*>(std::malloc(size));
+        ASSERT_NE(bytes, nullptr);
+        for (std::size_t i = 0; i < c.fields.size(); ++i) {
+            for (int b = 0; b < 4; ++b)
+                bytes[i * 4 + b] = static_cast<std::uint8_t>(c.fields[i] >> (8 * b));
+        }
+        std::uint32_t chunk = 7, bufferSize = 7;
+        HBE_STREAM stream = 7;
+        EXPECT_EQ(beInitStream(reinterpret_cast<BE_CONFIG*>(bytes), &chunk, &bufferSize, &stream),
+                  BE_ERR_INVALID_FORMAT);
+        EXPECT_EQ(stream, 7u);
+        std::free(bytes);
+    }
+}
 
 TEST(BadCalls, NullPointersGiveCodes) {
     Record r = Cbr();
