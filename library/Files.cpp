@@ -6,8 +6,10 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <numeric>
+#include <string_view>
 #include <vector>
 
 #include "engine/global.h"

@@ -14,6 +14,7 @@
 #include "engine/global.h"
 #include "library/Files.h"
 #include "platform/bass/bass.h"
+#include "platform/bass/virtual.h"
 #include "platform/vcl/SysUtils.h"
 #include "tests/support/files.h"
 
@@ -318,6 +319,35 @@ TEST_F(FolderScan, DurationsOfWavAndMp3Files) {
     EXPECT_EQ(FileList.FileDurations[IndexOf("s16.wav")], "00:00:02");
     EXPECT_EQ(FileList.FileDurations[IndexOf("three.mp3")], "00:00:03");
     EXPECT_EQ(FileList.FileDurations[IndexOf("noise.wav")], "00:00:00");
+}
+
+TEST_F(FolderScan, LeavesAPlayingFileAlone) {
+    bass_virtual::Use();
+    ASSERT_NE(BASS_Init(-1, 44100, 0, nullptr, nullptr), 0);
+    WriteWav(dir / "play.wav", 44100, 2, 16, 44100 * 3);
+    WriteWav(dir / "other.wav", 8000, 1, 16, 8000);
+    HSTREAM stream = BASS_StreamCreateFile(0, (dir / "play.wav").c_str(), 0, 0, 0);
+    ASSERT_NE(stream, 0u);
+    Playback.PlayStream = stream;
+    Transport.Playing = true;
+    ASSERT_NE(BASS_ChannelPlay(stream, 0), 0);
+    bass_virtual::Advance(200);
+    const QWORD position = BASS_ChannelGetPosition(stream);
+
+    ScanFolder();
+
+    EXPECT_EQ(FileList.FileCount, 2);
+    EXPECT_EQ(FileList.FileDurations[IndexOf("play.wav")], "00:00:03");
+    EXPECT_EQ(Playback.PlayStream, stream);
+    EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
+    EXPECT_EQ(BASS_ChannelGetPosition(stream), position);
+    EXPECT_EQ(BASS_ChannelGetLength(stream), 44100u * 3 * 4);
+    bass_virtual::Advance(200);
+    EXPECT_GT(BASS_ChannelGetPosition(stream), position);
+    EXPECT_NE(BASS_ChannelStop(stream), 0);
+    EXPECT_NE(BASS_StreamFree(stream), 0);
+    BASS_Free();
+    bass_virtual::UseSoundServer();
 }
 
 }  // namespace
