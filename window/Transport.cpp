@@ -18,6 +18,7 @@
 #include "platform/win/Windows.h"
 #include "platform/winmm/mmsystem.h"
 #include "window/Images.h"
+#include "window/Playback.h"
 #include "window/main.h"
 
 TransportSystemCalls TransportSystem;
@@ -251,11 +252,7 @@ void StopAll() {
 
 void PlayIfIdle() {
     if (Transport.Recording || Transport.Playing || startUnderWay) return;
-#if __has_include("window/Playback.h")
     PlayCurrentFile();
-#else
-    if (&PlayCurrentFile != nullptr) PlayCurrentFile();
-#endif
 }
 
 void RecordingTimerTick() {

@@ -9,14 +9,6 @@
 #include <functional>
 #include <string>
 
-#if __has_include("window/Playback.h")
-#include "window/Playback.h"
-#else
-// Plays CurrentFile (the playback module). Declared weak while that module is not part of the
-// build: the play command then does nothing.
-[[gnu::weak]] void PlayCurrentFile();
-#endif
-
 // The ids the three hot keys are registered under.
 constexpr int HotKeyRecord = 101;  // F5
 constexpr int HotKeyPause = 102;   // F7

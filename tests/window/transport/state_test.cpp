@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "tests/support/bass.h"
 #include "tests/window/transport/fixture.h"
 
 namespace transport_test {
@@ -69,10 +70,9 @@ struct Row {
     State to;
 };
 
-// Every cell of the table but one: the play button while monitoring starts a playback, which
-// the playback module's tests cover.
 const Row kTable[] = {
     {State::Monitoring, Command::Record, State::Recording},
+    {State::Monitoring, Command::Play, State::Playing},
     {State::Monitoring, Command::Pause, State::Monitoring},
     {State::Monitoring, Command::Stop, State::Monitoring},
     {State::Monitoring, Command::Restart, State::Monitoring},
@@ -100,18 +100,27 @@ const Row kTable[] = {
 
 class StateTable : public TransportFixture, public ::testing::WithParamInterface<Format> {
   protected:
+    void TearDown() override {
+        TransportFixture::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove(playFile, ignored);
+    }
+
+    // The file in hand is a WAV file beside the recordings folder, ready to play.
     void Enter(State s) {
+        playFile = folder.string() + "-take.wav";
+        basstest::WriteBytes(playFile,
+                             basstest::WavFile(44100, 2, 16, basstest::Pattern(2, 16, 44100 * 3)));
+        Selection.CurrentFile = playFile;
         const Flags f = FlagsOf(s);
         if (f.recording) {
             StartRecording();
             Ticks(3);
-            if (f.paused) TogglePause();
         } else if (f.playing) {
-            // A loaded file; the audio library knows no such stream, so it is neither playing
-            // nor paused there, and the capture goes on being polled.
-            Transport.Playing = true;
-            Transport.Paused = f.paused;
+            PlayIfIdle();
+            Ticks(3);
         }
+        if (f.paused) TogglePause();
     }
 
     void Run(Command c) {
@@ -135,6 +144,8 @@ class StateTable : public TransportFixture, public ::testing::WithParamInterface
     }
 
     std::string Ext() const { return GetParam() == Format::Wav ? ".wav" : ".mp3"; }
+
+    std::string playFile;
 };
 
 TEST_P(StateTable, EachCommandInEachStateLeadsWhereTheTableSays) {
@@ -177,6 +188,14 @@ TEST_P(StateTable, EachCommandInEachStateLeadsWhereTheTableSays) {
         }
         if (!want.recording) {
             EXPECT_FALSE(Mp3EncoderBusy());
+        }
+        // The audio library plays, holds or has let go of the file as the state says.
+        const DWORD activity = BASS_ChannelIsActive(Playback.PlayStream);
+        if (want.playing) {
+            EXPECT_EQ(activity, want.paused ? BASS_ACTIVE_PAUSED : BASS_ACTIVE_PLAYING);
+            EXPECT_EQ(Selection.CurrentFile, playFile);
+        } else {
+            EXPECT_EQ(activity, BASS_ACTIVE_STOPPED);
         }
     }
 }

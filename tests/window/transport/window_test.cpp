@@ -190,15 +190,12 @@ TEST_F(InWindow, APlayingFileFeedsTheMetersFromItsOwnBlock) {
     const auto pcm = basstest::Pattern(2, 16, 44100 * 3);
     const std::string file = folder.string() + "-play.wav";
     basstest::WriteBytes(file, basstest::WavFile(44100, 2, 16, pcm));
-    Playback.PlayStream = BASS_StreamCreateFile(0, file.c_str(), 0, 0, 0);
-    ASSERT_NE(Playback.PlayStream, 0u);
-    Playback.PlaySampleRate = 44100;
-    Playback.PlayChannels = 2;
-    Playback.PlayBits = 16;
-    Playback.PlayBlockAlign = 4;
-    Playback.PlayBlockSamples = 4410;
-    ASSERT_EQ(BASS_ChannelPlay(Playback.PlayStream, -1), -1);
-    Transport.Playing = true;
+    Selection.CurrentFile = file;
+    Click(form1->ImagePlay);
+    ASSERT_TRUE(Transport.Playing);
+    ASSERT_EQ(BASS_ChannelIsActive(Playback.PlayStream), BASS_ACTIVE_PLAYING);
+    Click(form1->ImageRecord);  // refused while playing
+    EXPECT_FALSE(Transport.Recording);
     bass_virtual::Advance(500);
 
     TimerTicks(1);  // the capture too gets its 100 ms
@@ -223,8 +220,9 @@ TEST_F(InWindow, APlayingFileFeedsTheMetersFromItsOwnBlock) {
     EXPECT_EQ(Capture.LastShownSequence, shown);
     EXPECT_TRUE(Capture.CaptureRing == ring);
 
-    BASS_StreamFree(Playback.PlayStream);
-    Transport.Playing = false;
+    Click(form1->ImageStop);
+    EXPECT_FALSE(Transport.Playing);
+    EXPECT_EQ(BASS_ChannelIsActive(Playback.PlayStream), BASS_ACTIVE_STOPPED);
     std::filesystem::remove(file);
 }
 
