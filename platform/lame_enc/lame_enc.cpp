@@ -68,8 +68,8 @@ bool validOutputRate(std::uint32_t hz) {
     return hz == 0 || std::find(kOutputRates.begin(), kOutputRates.end(), hz) != kOutputRates.end();
 }
 
-// Checks the record and applies it to a fresh encoder.
-BE_ERR configure(const BE_CONFIG& c, lame_t lame) {
+// Checks the record and applies it to a fresh encoder, with this output rate (0: LAME's choice).
+BE_ERR configure(const BE_CONFIG& c, lame_t lame, std::uint32_t outRate) {
     if (c.dwSampleRate < 1000 || c.dwSampleRate > 1000000) return BE_ERR_INVALID_FORMAT_PARAMETERS;
     if (!validOutputRate(c.dwReSampleRate)) return BE_ERR_INVALID_FORMAT_PARAMETERS;
     if (c.nMode < BE_MP3_MODE_STEREO || c.nMode > BE_MP3_MODE_MONO) {
@@ -126,7 +126,7 @@ BE_ERR configure(const BE_CONFIG& c, lame_t lame) {
     lame_set_msgf(lame, quiet);
 
     lame_set_in_samplerate(lame, static_cast<int>(c.dwSampleRate));
-    lame_set_out_samplerate(lame, static_cast<int>(c.dwReSampleRate));
+    lame_set_out_samplerate(lame, static_cast<int>(outRate));
     lame_set_num_channels(lame, c.nMode == BE_MP3_MODE_MONO ? 1 : 2);
     lame_set_mode(lame, static_cast<MPEG_mode>(c.nMode));
     lame_set_emphasis(lame, static_cast<int>(c.dwEmphasis));
@@ -147,10 +147,37 @@ BE_ERR configure(const BE_CONFIG& c, lame_t lame) {
         lame_set_VBR_q(lame, c.nVBRQuality);
         lame_set_VBR_min_bitrate_kbps(lame, static_cast<int>(c.dwBitrate));
         lame_set_VBR_max_bitrate_kbps(lame, static_cast<int>(c.dwMaxBitrate));
+        // The minimum holds for every frame: LAME would otherwise code silence below it.
+        lame_set_VBR_hard_min(lame, 1);
         if (vbr == vbr_abr) lame_set_VBR_mean_bitrate_kbps(lame, static_cast<int>(abrKbps));
     }
     if (lame_init_params(lame) < 0) return BE_ERR_INVALID_FORMAT_PARAMETERS;
     if (lame_get_framesize(lame) <= 0) return BE_ERR_INVALID_FORMAT_PARAMETERS;
+    return BE_ERR_SUCCESSFUL;
+}
+
+// A configured encoder for the record. For VBR without a resample rate LAME may choose an output
+// rate lower than the input's whose MPEG version cannot carry the minimum, and then lowers the
+// minimum; the input's own rate keeps it, where that rate can carry it.
+BE_ERR openEncoder(const BE_CONFIG& c, lame_t& out) {
+    out = nullptr;
+    lame_t lame = lame_init();
+    if (lame == nullptr) return BE_ERR_NO_MORE_HANDLES;
+    BE_ERR err = configure(c, lame, c.dwReSampleRate);
+    if (err == BE_ERR_SUCCESSFUL && lame_get_VBR(lame) != vbr_off && c.dwReSampleRate == 0 &&
+        lame_get_VBR_min_bitrate_kbps(lame) < static_cast<int>(c.dwBitrate) &&
+        lame_get_out_samplerate(lame) < static_cast<int>(c.dwSampleRate) &&
+        validOutputRate(c.dwSampleRate)) {
+        lame_close(lame);
+        lame = lame_init();
+        if (lame == nullptr) return BE_ERR_NO_MORE_HANDLES;
+        err = configure(c, lame, c.dwSampleRate);
+    }
+    if (err != BE_ERR_SUCCESSFUL) {
+        lame_close(lame);
+        return err;
+    }
+    out = lame;
     return BE_ERR_SUCCESSFUL;
 }
 
@@ -206,12 +233,8 @@ BE_ERR beInitStream(BE_CONFIG* pbeConfig, std::uint32_t* dwSamples, std::uint32_
     while (slot < kMaxStreams && streams[slot].lame != nullptr) ++slot;
     if (slot == kMaxStreams) return BE_ERR_NO_MORE_HANDLES;
 
-    lame_t lame = lame_init();
-    if (lame == nullptr) return BE_ERR_NO_MORE_HANDLES;
-    if (BE_ERR err = configure(config, lame); err != BE_ERR_SUCCESSFUL) {
-        lame_close(lame);
-        return err;
-    }
+    lame_t lame = nullptr;
+    if (BE_ERR err = openEncoder(config, lame); err != BE_ERR_SUCCESSFUL) return err;
 
     Stream& s = streams[slot];
     s.lame = lame;

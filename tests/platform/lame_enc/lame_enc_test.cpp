@@ -273,6 +273,44 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTripCase{"MonoVbr", Vbr(32, 160, 5, 3), 1, true, 32, 160}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Silence would be coded below the minimum if the encoder were left to itself, and so would
+// everything if it chose an output rate that cannot carry the minimum (as it does for quality 9):
+// every frame keeps within the range asked for, the silent ones included. A low input rate still
+// caps the maximum at what its MPEG version allows.
+TEST(EncoderOptions, VariableRateKeepsItsMinimumOnSilence) {
+    struct Case {
+        const char* name;
+        Record record;
+        std::uint32_t rate;
+        int channels;
+        int minKbps, maxKbps;
+        bool toneFirst;
+    };
+    for (const Case& c : {
+             Case{"stereo 128-320", Vbr(128, 320, 2), 44100, 2, 128, 320, false},
+             Case{"stereo 128-320 after a tone", Vbr(128, 320, 2), 44100, 2, 128, 320, true},
+             Case{"mono 96-192", Vbr(96, 192, 4, 3), 44100, 1, 96, 192, false},
+             Case{"stereo 224-256, quality 9", Vbr(224, 256, 9), 44100, 2, 224, 256, true},
+             Case{"mono 22050 Hz, 128-320", With(Vbr(128, 320, 2, 3), 12, 22050), 22050, 1, 128,
+                  160, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int16_t> pcm;
+        if (c.toneFirst) pcm = Sines(c.rate, c.channels, 0.5);
+        pcm.resize(pcm.size() + c.rate * 2 * c.channels, 0);
+        Encoded e = Encode(c.record, pcm);
+        ASSERT_EQ(e.init, BE_ERR_SUCCESSFUL);
+        mp3test::FrameWalk w = mp3test::WalkFrames(e.mp3);
+        ASSERT_TRUE(w.complete);
+        ASSERT_GT(w.frames.size(), 30u);
+        EXPECT_EQ(w.frames[0].sampleRate, static_cast<int>(c.rate));
+        for (const auto& f : w.frames) {
+            ASSERT_GE(f.bitrate, c.minKbps) << "frame at " << f.offset;
+            ASSERT_LE(f.bitrate, c.maxKbps) << "frame at " << f.offset;
+        }
+    }
+}
+
 TEST(EncoderOptions, ReservoirIsUsedWhenNotSwitchedOff) {
     Record r = With(Cbr(), 84, 0);
     Encoded e = Encode(r, Sines(44100, 2, 1.0));
