@@ -86,14 +86,23 @@ TEST(WholeWindow, StartsTitledZembrelAndClosingWritesTheSettingsBesideTheProgram
 
     // The window appears titled "Zembrel" (the status tick then adds the input behind it).
     HWND window = nullptr;
+    std::string firstTitle;
     QElapsedTimer t;
     t.start();
     while (window == nullptr && t.elapsed() < 20000 && program.state() == QProcess::Running) {
-        window = FindWindowA(nullptr, "Zembrel");
-        if (window == nullptr) QThread::msleep(20);
+        QProcess search;
+        search.start("xdotool", {"search", "--onlyvisible", "--name", "^Zembrel"});
+        search.waitForFinished(5000);
+        const QString id = QString::fromUtf8(search.readAllStandardOutput()).section('\n', 0, 0);
+        if (!id.isEmpty()) {
+            window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(id.toULongLong()));
+            firstTitle = titleOf(window);
+        } else {
+            QThread::msleep(20);
+        }
     }
     ASSERT_NE(window, nullptr) << program.readAll().toStdString();
-    EXPECT_EQ(titleOf(window).rfind("Zembrel", 0), 0u);
+    EXPECT_EQ(firstTitle.rfind("Zembrel", 0), 0u) << firstTitle;
     QThread::msleep(700);  // a status tick and a few polls of the monitoring device
     EXPECT_EQ(program.state(), QProcess::Running);
 
