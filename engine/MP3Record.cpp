@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "platform/vcl/ComCtrls.h"
@@ -148,6 +149,13 @@ std::string describe(const WavSourceFormat& f) {
     return kind + " with " + std::to_string(f.channels) +
            (f.channels == 1 ? " channel" : " channels") + " at " + std::to_string(f.sampleRate) +
            " Hz";
+}
+
+// The path as the current directory resolves it now; the path as it is when there is none.
+std::string absolutePath(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return ec || p.empty() ? path : p.string();
 }
 
 // Releases everything a conversion holds; the encoder stream is closed without a flush.
@@ -440,7 +448,9 @@ void ConvertWavToMp3() {
     // The source goes first: its format decides the encoder's, and a source that cannot be
     // encoded leaves no target behind.
     const std::string source = Selection.CurrentFile;
-    const std::string target = Selection.ConvertTarget;
+    // The target is made absolute now: the folder, and so the current directory, may change
+    // while the conversion lets window messages run, and only this file may be removed later.
+    const std::string target = absolutePath(Selection.ConvertTarget);
     WavSourceFormat format;
     try {
         E.ConvertSourceFile = std::make_unique<TFileStream>(source, fmOpenRead);

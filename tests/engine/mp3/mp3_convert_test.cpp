@@ -395,6 +395,37 @@ TEST_F(ConvertTest, ReadErrorGivesUpAndDeletesTheTarget) {
     ExpectReleased();
 }
 
+// The target named relative to the folder; the user opens another folder, which holds a file of
+// the same name, while the conversion runs. Giving up removes the conversion's own target only.
+TEST_F(ConvertTest, GivingUpAfterAFolderChangeRemovesOnlyItsOwnTarget) {
+    const std::filesystem::path start = std::filesystem::current_path();
+    struct BackToStart {
+        std::filesystem::path dir;
+        ~BackToStart() { std::filesystem::current_path(dir); }
+    } back{start};
+    const std::string other = Path("other");
+    std::filesystem::create_directory(other);
+    WriteFile(other + "/take.mp3", {'k', 'e', 'e', 'p'});
+    WriteStereoSource(kStereoChunkBytes * 10);
+    std::filesystem::current_path(dir);
+    Selection.ConvertTarget = "take.mp3";
+    pumpHook = [&] {
+        if (pumps == 3) {
+            std::filesystem::current_path(other);  // the folder follows the user's choice
+            std::filesystem::resize_file(source, 44 + kStereoChunkBytes * 2 + 10);
+        }
+    };
+
+    ConvertWavToMp3();
+
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(source), std::string::npos) << messages[0];
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(mp3test::ReadFile(other + "/take.mp3"),
+              (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
+    ExpectReleased();
+}
+
 TEST_F(ConvertTest, WriteErrorGivesUpAndDeletesTheTarget) {
     WriteStereoSource(kStereoChunkBytes * 200);
     rlimit saved{};
