@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "platform/vcl/VclForm.h"
 #include "platform/vcl/VclWidgets.h"
 
 namespace {
@@ -105,6 +106,15 @@ void TButton::Bound() {
     QObject::connect(b, &QAbstractButton::clicked, b, [this, b] {
         Click();
         if (auto* v = qobject_cast<VclButton*>(b)) emit v->OnClick(this);
+        // A button with a modal result gives it to its dialog, which then closes.
+        if (modalResult_ != 0) {
+            for (QWidget* p = b->parentWidget(); p != nullptr; p = p->parentWidget()) {
+                if (auto* dialog = qobject_cast<VclDialog*>(p)) {
+                    dialog->SetModalResult(modalResult_);
+                    break;
+                }
+            }
+        }
     });
 }
 

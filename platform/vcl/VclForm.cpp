@@ -2,6 +2,9 @@
 
 #include <QCloseEvent>
 #include <QResizeEvent>
+#include <QShowEvent>
+
+#include "platform/vcl/Dialogs.h"
 
 VclForm::VclForm(QWidget* parent) : QMainWindow(parent) {}
 
@@ -51,4 +54,73 @@ void VclForm::closeEvent(QCloseEvent* event) {
     } else {
         event->ignore();
     }
+}
+
+// --- Dialogs ---
+
+VclDialog::VclDialog(QWidget* parent) : QDialog(parent) {}
+
+VclDialog::~VclDialog() {
+    DestroyForm();
+}
+
+void VclDialog::BindForm() {
+    Bind(this);
+}
+
+void VclDialog::CreateForm() {
+    emit created(this);
+}
+
+void VclDialog::DestroyForm() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    emit destroying(this);
+}
+
+int VclDialog::ShowModal() {
+    modalResult_ = 0;
+    exec();
+    return modalResult_;
+}
+
+void VclDialog::SetModalResult(int result) {
+    modalResult_ = result;
+    if (result != 0 && isVisible()) close();
+}
+
+void VclDialog::Resize() {
+    TForm::Resize();
+    emit resized(this);
+}
+
+void VclDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (Widget() != nullptr) {
+        WindowResized(event->size().width() + kFormFrameWidth,
+                      event->size().height() + kFormFrameHeight);
+    }
+}
+
+void VclDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    emit shown(this);
+}
+
+void VclDialog::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    emit closeQuery(this, canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    if (modalResult_ == 0) modalResult_ = mrCancel;
+    emit closed(this);
+    event->accept();
+    QDialog::done(modalResult_);
+}
+
+// Escape closes the dialog like its close box.
+void VclDialog::reject() {
+    close();
 }

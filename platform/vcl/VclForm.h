@@ -3,6 +3,7 @@
 // the .ui file connects to the form's handlers, and the window's size follows TForm's rules.
 #pragma once
 
+#include <QDialog>
 #include <QMainWindow>
 
 #include "platform/vcl/CustomForm.h"
@@ -39,5 +40,42 @@ class VclForm : public QMainWindow, public TForm {
     void DestroyForm();
 
   private:
+    bool destroyed_ = false;
+};
+
+// The Qt window of a dialog form, shown modally (ShowModal) or not (Show). Its modal result is
+// set by the buttons that carry one ("modalResult" in the form) or by SetModalResult; a result
+// other than 0 ends ShowModal, which returns it. Closing the window gives mrCancel.
+class VclDialog : public QDialog, public TForm {
+    Q_OBJECT
+  public:
+    explicit VclDialog(QWidget* parent = nullptr);
+    ~VclDialog() override;
+
+    void BindForm();
+    void CreateForm();
+    int ShowModal();
+    void Close() { close(); }
+    int ModalResult() const { return modalResult_; }
+    void SetModalResult(int result);
+
+  signals:
+    void created(TObject* Sender);
+    void shown(TObject* Sender);
+    void closeQuery(TObject* Sender, bool& CanClose);
+    void closed(TObject* Sender);
+    void destroying(TObject* Sender);
+    void resized(TObject* Sender);
+
+  protected:
+    void Resize() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    void DestroyForm();
+
+  private:
+    int modalResult_ = 0;
     bool destroyed_ = false;
 };

@@ -2,6 +2,16 @@
 // components, each with the component's events as signals whose first argument is the component
 // (the sender), so a form connects them to its handlers by name. A widget paints and takes input;
 // the component bound to it (platform/vcl/Controls.h) holds the state.
+//
+// A component takes from its widget: the geometry, toolTip (its hint), cursor, font (a point size
+// counts at 96 pixels per inch) and visibility, and these dynamic properties (stdset="0" in the
+// .ui file) where the form gives them: fontHeight (the font's height in pixels, negative as the
+// forms write it), fontColor and color (QColor), showHint; labels and panels caption; labels,
+// images transparent and autoSize; images picture (a resource pixmap), stretch, center; panels
+// bevelOuter; buttons modalResult; progress bars smooth, step; grids colCount, rowCount,
+// fixedCols, fixedRows, defaultRowHeight, defaultColWidth, rowSelect, fixedColor; timers interval
+// (and the widget's enabled state); image lists images (resource paths), imageWidth,
+// imageHeight, bkColor; forms minWidth, maxWidth, minHeight, maxHeight.
 #pragma once
 
 #include <QCheckBox>

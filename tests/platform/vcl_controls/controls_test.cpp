@@ -19,6 +19,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/CustomForm.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/GridControl.h"
 #include "platform/vcl/ImgList.h"
@@ -430,6 +431,35 @@ TEST_F(Form, CloseQueryCanKeepTheWindowOpen) {
     window->Close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(asked, 2);
+}
+
+TEST_F(Controls, DialogShownModallyReturnsTheResultOfItsButtonOrCancel) {
+    VclDialog dialog;
+    dialog.resize(321, 139);
+    auto* ok = new VclButton(&dialog);
+    ok->setProperty("modalResult", mrOk);
+    dialog.BindForm();
+    EXPECT_EQ(dialog.ClientWidth(), 321);
+    TButton button(ok);
+    int shown = 0;
+    QObject::connect(&dialog, &VclDialog::shown, [&](TObject*) { ++shown; });
+    QTimer::singleShot(0, ok, &QPushButton::click);
+    EXPECT_EQ(dialog.ShowModal(), mrOk);
+    EXPECT_FALSE(dialog.isVisible());
+    QTimer::singleShot(0, &dialog, [&] { dialog.Close(); });
+    EXPECT_EQ(dialog.ShowModal(), mrCancel);
+    EXPECT_EQ(shown, 2);
+
+    // A close query that refuses keeps the dialog open until a result is given.
+    bool allow = false;
+    QObject::connect(&dialog, &VclDialog::closeQuery, [&](TObject*, bool& can) { can = allow; });
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.Close();
+        EXPECT_TRUE(dialog.isVisible());
+        allow = true;
+        dialog.SetModalResult(mrYes);
+    });
+    EXPECT_EQ(dialog.ShowModal(), mrYes);
 }
 
 // --- String grid ---
