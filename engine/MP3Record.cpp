@@ -489,11 +489,21 @@ void ConvertWavToMp3() {
         return;
     }
 
-    // A read or write error gives up the whole conversion: the half-written target goes.
+    // A read or write error gives up the whole conversion: the half-written target goes, unless
+    // it has been removed already (a file of that name now is not this conversion's).
     auto abandon = [&](const std::string& reason) {
+        const bool gone = E.ConvertTargetFile && E.ConvertTargetFile->Removed();
         releaseConversion();
-        std::remove(target.c_str());
+        if (!gone) std::remove(target.c_str());
         ShowMessage("The conversion to MP3 has been given up. " + reason);
+    };
+    // Writes encoded bytes to the target. One removed meanwhile (the folder scan deletes small
+    // MP3 files, and the target is small at first) gives the conversion up.
+    auto writeTarget = [&](std::uint32_t count) {
+        E.ConvertTargetFile->WriteBuffer(E.LameOutputBuffer.data(), count);
+        if (E.ConvertTargetFile->Removed()) {
+            throw EWriteError("The file \"" + target + "\" has been removed.");
+        }
     };
 
     try {
@@ -530,7 +540,7 @@ void ConvertWavToMp3() {
                 ShowEncoderError(code);
                 return;
             }
-            E.ConvertTargetFile->WriteBuffer(E.LameOutputBuffer.data(), E.LameEncodedBytes);
+            writeTarget(E.LameEncodedBytes);
             E.ConvertPosition += E.ConvertChunkBytes;
             if (!Transport.Converting) break;  // cancelled
         }
@@ -544,9 +554,7 @@ void ConvertWavToMp3() {
             ShowEncoderError(code);
             return;
         }
-        if (E.LameFlushBytes != 0) {
-            E.ConvertTargetFile->WriteBuffer(E.LameOutputBuffer.data(), E.LameFlushBytes);
-        }
+        if (E.LameFlushBytes != 0) writeTarget(E.LameFlushBytes);
     } catch (const EStreamError& e) {
         abandon(e.what());
         return;

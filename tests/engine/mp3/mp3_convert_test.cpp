@@ -426,6 +426,44 @@ TEST_F(ConvertTest, GivingUpAfterAFolderChangeRemovesOnlyItsOwnTarget) {
     ExpectReleased();
 }
 
+// The target removed while the conversion runs (by the folder scan, which deletes small MP3
+// files, or by another conversion's caller): it gives up at the next write with a message naming
+// the file, releases everything, and leaves alone whatever has that name now.
+TEST_F(ConvertTest, RemovedTargetGivesUpAndLeavesTheNameAlone) {
+    struct Case {
+        const char* name;
+        int atPump;
+        bool newFileOfThatName;
+    };
+    for (Case c : {Case{"before the first output", 1, false}, Case{"midway", 4, false},
+                   Case{"replaced by another file", 4, true}}) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        pumps = 0;
+        WriteStereoSource(kStereoChunkBytes * 10);
+        pumpHook = [&] {
+            if (pumps != c.atPump) return;
+            std::filesystem::remove(target);
+            if (c.newFileOfThatName) WriteFile(target, {'n', 'e', 'w'});
+        };
+
+        ConvertWavToMp3();
+
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("\"" + target + "\" has been removed"), std::string::npos)
+            << messages[0];
+        EXPECT_EQ(pumps, c.atPump);
+        EXPECT_TRUE(Transport.Converting);
+        if (c.newFileOfThatName) {
+            EXPECT_EQ(mp3test::ReadFile(target), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+            std::filesystem::remove(target);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(target));
+        }
+        ExpectReleased();
+    }
+}
+
 TEST_F(ConvertTest, WriteErrorGivesUpAndDeletesTheTarget) {
     WriteStereoSource(kStereoChunkBytes * 200);
     rlimit saved{};
