@@ -372,9 +372,12 @@ std::uint32_t ShadedRgb(TColor c, std::uint32_t percent) {
 int ConvexHull(const Point* in, int n, Point* out) {
     Point p[5];
     std::copy(in, in + n, p);
-    std::sort(p, p + n, [](const Point& a, const Point& b) {
-        return a.x < b.x || (a.x == b.x && a.y < b.y);
-    });
+    for (int i = 1; i < n; ++i) {
+        for (int j = i;
+             j > 0 && (p[j].x < p[j - 1].x || (p[j].x == p[j - 1].x && p[j].y < p[j - 1].y)); --j) {
+            std::swap(p[j], p[j - 1]);
+        }
+    }
     const auto cross = [](const Point& o, const Point& a, const Point& b) {
         return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
     };

@@ -8,14 +8,14 @@ namespace chart_raster {
 
 namespace {
 
-// floor and ceil for values well inside the range of int, without a library call.
+// floor and ceil for values within +-2^21, without a library call: truncating a positive
+// number is taking its floor.
+constexpr double kFloorShift = 2097152.0;
 inline std::int32_t Floor(double v) {
-    const auto i = static_cast<std::int32_t>(v);
-    return i - (v < i ? 1 : 0);
+    return static_cast<std::int32_t>(v + kFloorShift) - static_cast<std::int32_t>(kFloorShift);
 }
 inline std::int32_t Ceil(double v) {
-    const auto i = static_cast<std::int32_t>(v);
-    return i + (v > i ? 1 : 0);
+    return -Floor(-v);
 }
 // Positions far outside the frame, brought within the range of int.
 inline double Bounded(double v) {
@@ -121,16 +121,20 @@ class ColumnOutline {
         }
         left = corners[l].x;
         right = corners[r].x;
+        if (!(right > left)) return;  // no width: no column meets it
         for (int forward = 0; forward < 2; ++forward) {
             Chain& c = chains_[forward];
             for (int i = l;;) {
-                c.points[c.count++] = corners[i];
+                c.xs[c.count] = corners[i].x;
+                c.ys[c.count] = corners[i].y;
+                ++c.count;
                 if (i == r) break;
                 i = forward ? (i + 1 == n ? 0 : i + 1) : (i == 0 ? n - 1 : i - 1);
             }
             for (int k = 0; k + 1 < c.count; ++k) {
-                const double dx = c.points[k + 1].x - c.points[k].x;
-                c.slopes[k] = dx > 0 ? (c.points[k + 1].y - c.points[k].y) / dx : 0;
+                const double dx = c.xs[k + 1] - c.xs[k];
+                const double dy = c.ys[k + 1] - c.ys[k];
+                c.slopes[k] = dx > 0 && dy != 0 ? dy / dx : 0;
             }
         }
         valid_ = true;
@@ -148,13 +152,12 @@ class ColumnOutline {
 
   private:
     struct Chain {
-        Point points[9];
-        double slopes[8];
+        double xs[9], ys[9], slopes[8];  // filled by the constructor, as far as count
         int count = 0;
         int at = 0;
         double At(double x) {
-            while (at + 2 < count && points[at + 1].x < x) ++at;
-            return points[at].y + (x - points[at].x) * slopes[at];
+            while (at + 2 < count && xs[at + 1] < x) ++at;
+            return ys[at] + (x - xs[at]) * slopes[at];
         }
     };
     Chain chains_[2];
@@ -180,11 +183,15 @@ void Frame::Solid(const SolidFaces& faces, std::int32_t* cover_top, std::int32_t
         const double xc = column + 0.5;
         double top, bottom;
         if (!hull.At(xc, top, bottom)) continue;
+        top = Bounded(top);
+        bottom = Bounded(bottom);
+        const std::int32_t top_row = Floor(top);
+        const std::int32_t bottom_row = Floor(bottom);
         std::int32_t& ct = cover_top[column];
         std::int32_t& cb = cover_bottom[column];
         const bool open = ct > cb;
         // Hidden whole behind nearer solids.
-        if (!open && Floor(Bounded(top)) >= ct && Floor(Bounded(bottom)) <= cb) continue;
+        if (!open && top_row >= ct && bottom_row <= cb) continue;
 
         // Rows before split_row take above_rgb, the others below_rgb; the lid's rows lid_rgb.
         std::uint32_t rgb_before = above_rgb, rgb_after = below_rgb;
@@ -230,8 +237,8 @@ void Frame::Solid(const SolidFaces& faces, std::int32_t* cover_top, std::int32_t
         const auto covered = [&](std::int32_t row) { return !open && row >= ct && row <= cb; };
 
         // Whole rows outside what nearer solids painted.
-        const auto full_top = Ceil(Bounded(top));
-        const auto full_bottom = Floor(Bounded(bottom)) - 1;
+        const std::int32_t full_top = top > top_row ? top_row + 1 : top_row;
+        const std::int32_t full_bottom = bottom_row - 1;
         const std::int32_t from = std::max(full_top, 0);
         const std::int32_t to = std::min(full_bottom, height_ - 1);
         if (open) {
@@ -241,8 +248,6 @@ void Frame::Solid(const SolidFaces& faces, std::int32_t* cover_top, std::int32_t
             paint(std::max(from, cb + 1), to);
         }
         // The partly covered rows at either end.
-        const auto top_row = Floor(Bounded(top));
-        const auto bottom_row = Floor(Bounded(bottom));
         const auto blend = [&](std::int32_t row, double coverage) {
             if (row < 0 || row >= height_ || covered(row) || coverage <= 0) return;
             BlendPixel(at(row), colour(row), static_cast<std::uint32_t>(coverage * 256));
@@ -301,6 +306,21 @@ void Frame::Segment(Point from, Point to, std::uint32_t rgb, bool last) {
         const std::uint32_t g = ((src_g * c + (d & 0xFF00u) * rest) >> 8) & 0xFF00u;
         d = 0xFF000000u | rb | g;
     };
+    // The common case, the whole run inside the frame across too, needs no checks per step.
+    const std::int64_t minor_end = minor + step * (steps - 1);
+    const std::int64_t lowest = std::min(minor, minor_end), highest = std::max(minor, minor_end);
+    if (lowest >= 0 && (highest >> 16) + 1 < minor_limit) {
+        std::uint32_t* p = bits_ + major * major_stride;
+        const std::ptrdiff_t advance = dir * major_stride;
+        for (std::int32_t k = 0; k < steps; ++k, p += advance, minor += step) {
+            const auto near = static_cast<std::ptrdiff_t>(minor >> 16);
+            const auto far_part = static_cast<std::uint32_t>((minor >> 8) & 0xFF);
+            std::uint32_t* q = p + near * minor_stride;
+            blend(q[0], 256 - far_part);
+            if (far_part > 0) blend(q[minor_stride], far_part);
+        }
+        return;
+    }
     for (std::int32_t k = 0; k < steps; ++k, major += dir, minor += step) {
         const auto near = static_cast<std::int32_t>(minor >> 16);
         const auto far_part = static_cast<std::uint32_t>((minor >> 8) & 0xFF);
