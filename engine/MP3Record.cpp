@@ -96,10 +96,13 @@ void stopRecording(bool fileFailed) {
 }
 
 // A write to the recording's file failed: the recording ends at once; what was written stays.
+// It ends as a stop ends it: not paused, and the folder rescanned before the message, so that a
+// recording started from inside the message box is not touched by that rescan.
 void endAfterWriteFailure(const std::string& reason) {
     stopRecording(true);
-    ShowMessage("The MP3 recording has been stopped. " + reason);
+    Transport.Paused = false;
     if (Mp3RecordingEndedHook) Mp3RecordingEndedHook();
+    ShowMessage("The MP3 recording has been stopped. " + reason);
 }
 
 bool appendToRecording(const std::uint8_t* data, std::uint32_t count) {

@@ -448,7 +448,12 @@ struct FileSizeLimit {
 
 TEST_F(Mp3Test, FailedWriteEndsTheRecordingWithAMessage) {
     int ended = 0;
-    Mp3RecordingEndedHook = [&] { ++ended; };
+    // The window's rescan runs before the message box, as after a stop.
+    Mp3RecordingEndedHook = [&] {
+        ++ended;
+        EXPECT_TRUE(messages.empty());
+        EXPECT_FALSE(Transport.Recording);
+    };
     Selection.CurrentFile = Path("record001.mp3");
     StartMp3Recording();
     {
@@ -471,17 +476,31 @@ TEST_F(Mp3Test, FailedWriteEndsTheRecordingWithAMessage) {
     EXPECT_FALSE(mp3test::WalkFrames(mp3).frames.empty());
 }
 
+// Removed while running or while paused: the recording ends as a stop ends it, not paused (the
+// next recording would start paused), with the rescan before the message.
 TEST_F(Mp3Test, RemovedFileEndsTheRecordingWithAMessage) {
-    Selection.CurrentFile = Path("record001.mp3");
-    StartMp3Recording();
-    Record(500);
-    std::filesystem::remove(Selection.CurrentFile);
-    Record(500);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("removed"), std::string::npos) << messages[0];
-    EXPECT_NE(messages[0].find(Selection.CurrentFile), std::string::npos) << messages[0];
-    EXPECT_FALSE(Transport.Recording);
-    EXPECT_EQ(winmm_virtual::OpenHandles(0), 0);
+    for (bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "running");
+        messages.clear();
+        std::vector<std::string> events;
+        Mp3RecordingEndedHook = [&] { events.push_back("rescan"); };
+        onMessage = [&] { events.push_back("message"); };
+        Selection.CurrentFile = Path(paused ? "record002.mp3" : "record001.mp3");
+        StartMp3Recording();
+        Record(500);
+        Transport.Paused = paused;
+        std::filesystem::remove(Selection.CurrentFile);
+        Record(500);
+        Mp3RecordingEndedHook = nullptr;
+        onMessage = nullptr;
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("removed"), std::string::npos) << messages[0];
+        EXPECT_NE(messages[0].find(Selection.CurrentFile), std::string::npos) << messages[0];
+        EXPECT_EQ(events, (std::vector<std::string>{"rescan", "message"}));
+        EXPECT_FALSE(Transport.Recording);
+        EXPECT_FALSE(Transport.Paused);
+        EXPECT_EQ(winmm_virtual::OpenHandles(0), 0);
+    }
 }
 
 TEST_F(Mp3Test, ConversionIsRefusedWhileRecording) {
