@@ -83,7 +83,8 @@ struct EventLog {
 
 class Controls : public ::testing::Test {
   protected:
-    void SetUp() override { app(); }
+    // Before the members of the fixtures built on this one: some are widgets.
+    Controls() { app(); }
 };
 
 TEST_F(Controls, MouseInputReachesTheEventsWithButtonsKeysAndDoubleClickFlag) {
