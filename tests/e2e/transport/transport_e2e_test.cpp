@@ -315,8 +315,9 @@ TEST_F(WholeWindow, HotKeysRecordTheSignalWithThePausedStretchLeftOutAsWav) {
     EXPECT_EQ(a.unmatched, 0u);
     ASSERT_EQ(a.runs.size(), 2u);
     const double recorded1 = static_cast<double>(a.runs[0].frames) / kRate;
-    const double skipped =
-        (static_cast<double>(a.runs[1].played) - (a.runs[0].played + a.runs[0].frames)) / kRate;
+    const double skipped = (static_cast<double>(a.runs[1].played) -
+                            static_cast<double>(a.runs[0].played + a.runs[0].frames)) /
+                           kRate;
     const double recorded2 = static_cast<double>(a.runs[1].frames) / kRate;
     // Each edge lies within one buffer (0.1 s) of its command, give or take the sound server's
     // delivery jitter.
@@ -350,7 +351,7 @@ TEST_F(WholeWindow, HotKeysRecordTheSignalWithThePausedStretchLeftOutAsMp3) {
     const auto decoded = mp3test::Decode(mp3test::ReadFile(file));
     ASSERT_TRUE(decoded.ok) << decoded.error;
     EXPECT_EQ(decoded.rate, kRate);
-    const double length = static_cast<double>(decoded.Frames()) / decoded.rate;
+    const double length = static_cast<double>(decoded.Frames()) / static_cast<double>(decoded.rate);
     EXPECT_NEAR(length, 9.0, 0.35);
     EXPECT_NEAR(length, Seconds(m.pause - m.start) + Seconds(m.stop - m.resume), 0.25);
     // Loud throughout: the noise, not silence.

@@ -23,11 +23,13 @@ class Recording : public TransportFixture, public ::testing::WithParamInterface<
         if (Wav()) {
             const auto info = wrecord_test::ReadSoundFile(File());
             if (info.frames <= 0) return 0;
-            if (firstFrame != nullptr) *firstFrame = info.samples[0] * 100;
+            if (firstFrame != nullptr) *firstFrame = std::int64_t{info.samples[0]} * 100;
             return static_cast<double>(info.frames) / info.rate;
         }
         const auto decoded = mp3test::Decode(mp3test::ReadFile(File()));
-        return decoded.ok ? static_cast<double>(decoded.Frames()) / decoded.rate : 0;
+        return decoded.ok
+                   ? static_cast<double>(decoded.Frames()) / static_cast<double>(decoded.rate)
+                   : 0;
     }
 };
 
@@ -210,7 +212,7 @@ TEST_F(Overlap, BothFormatFlagsRecordOneWavFile) {
 // the folder is listed again.
 TEST_F(Overlap, ARecordingThatEndsByItselfIsListed) {
     StartRecording();
-    WavWriter.SizeLimit = 17640 * 10;
+    WavWriter.SizeLimit = std::int64_t{17640} * 10;
     Ticks(25);
     EXPECT_FALSE(Transport.Recording);
     EXPECT_TRUE(Monitoring());
