@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -35,6 +36,12 @@ class TChartWidget : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    // A size given to the widget by its parent's layout is the chart's size too.
+    void resizeEvent(QResizeEvent* event) override {
+        chart_->width_ = event->size().width();
+        chart_->height_ = event->size().height();
+        QWidget::resizeEvent(event);
+    }
     void mouseMoveEvent(QMouseEvent* event) override {
         if (chart_->OnMouseMove) {
             const QPoint p = event->position().toPoint();

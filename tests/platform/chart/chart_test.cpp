@@ -345,6 +345,11 @@ TEST_F(ChartTest, AWidgetShowsTheChartAndPassesThePointerOn) {
     chart->SetBackColor(kGreen);
     const QImage shown = chart->Widget()->grab().toImage();
     EXPECT_TRUE(Near(Pixel(shown, 60, 40), kGreen, 0)) << Describe(Pixel(shown, 60, 40));
+    // A size the widget is given directly is the chart's, once shown.
+    parent.show();
+    chart->Widget()->resize(90, 60);
+    EXPECT_EQ(chart->Width(), 90);
+    EXPECT_EQ(chart->Height(), 60);
     chart.reset();
     EXPECT_TRUE(parent.findChildren<QWidget*>().isEmpty());
 }
