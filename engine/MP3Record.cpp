@@ -57,6 +57,11 @@ void releaseBuffers() {
     std::vector<std::uint8_t>().swap(E.LameInputBuffer);
 }
 
+// What a failed close says, in the words of the file layer's write errors (errno read now).
+std::string closeErrorText(const std::string& file) {
+    return "Stream write error: \"" + file + "\". " + std::strerror(errno);
+}
+
 // The stop, with the flush output left unwritten when the file has already failed.
 void stopRecording(bool fileFailed) {
     if (stopping || E.LameUser != Mp3EncoderUser::Recording) return;
@@ -84,6 +89,10 @@ void stopRecording(bool fileFailed) {
         }
     }
     releaseBuffers();
+    // A write that failed may show only when the file is closed.
+    if (M.Mp3Stream && !fileFailed && !M.Mp3Stream->Close() && writeError.empty()) {
+        writeError = closeErrorText(M.Mp3Stream->FileName());
+    }
     M.Mp3Stream.reset();
     FreeLameLibrary();
     Transport.Recording = false;
@@ -492,8 +501,8 @@ void ConvertWavToMp3() {
         return;
     }
 
-    // A read or write error gives up the whole conversion: the half-written target goes, unless
-    // it has been removed already (a file of that name now is not this conversion's).
+    // A read, write or close error gives up the whole conversion: the half-written target goes,
+    // unless it has been removed already (a file of that name now is not this conversion's).
     auto abandon = [&](const std::string& reason) {
         const bool gone = E.ConvertTargetFile && E.ConvertTargetFile->Removed();
         releaseConversion();
@@ -564,5 +573,11 @@ void ConvertWavToMp3() {
     }
     E.LameStreamOpen = false;
     E.LameCloseStream(E.LameStream);  // its result does not change the outcome
+    // The source, then the target; a write that failed may show only when the target is closed.
+    E.ConvertSourceFile.reset();
+    if (!E.ConvertTargetFile->Close()) {
+        abandon(closeErrorText(target));
+        return;
+    }
     releaseConversion();
 }

@@ -99,6 +99,14 @@ bool TFileStream::SetSize(std::int64_t size) {
     return ::ftruncate(fd_, size) == 0;
 }
 
+bool TFileStream::Close() {
+    if (fd_ < 0) return true;
+    const int fd = fd_;
+    fd_ = -1;
+    // Linux releases the descriptor even when close fails (EINTR included): no second try.
+    return ::close(fd) == 0;
+}
+
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
                  : origin == TSeekOrigin::soCurrent ? SEEK_CUR

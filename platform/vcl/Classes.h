@@ -53,6 +53,10 @@ class TFileStream {
     bool Removed() const;
     // Cuts or extends the file to size bytes; false with errno set on failure.
     bool SetSize(std::int64_t size);
+    // Closes the file now; false with errno set when the system reports an error, which may be
+    // the first word of a write that failed. The file is closed either way; later calls do
+    // nothing and return true. The destructor closes a file still open without a word.
+    bool Close();
 
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin);
     std::int64_t Position() const;
