@@ -59,15 +59,19 @@ TEST(Mp3SoundServer, TenSecondRecordingDecodesToTenSecondsOfThePlayedTone) {
     waveInPrepareHeader(monitor, &header, 32);
     waveInAddBuffer(monitor, &header, 32);
     waveInStart(monitor);
+    // The block is read only once it has come back full; while queued it is the device's.
     const auto give_up = std::chrono::steady_clock::now() + 10s;
-    while (mp3test::Rms(block) < 4000 && std::chrono::steady_clock::now() < give_up) {
+    bool heard = false;
+    while (!heard && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(20ms);
-        if (header.dwBytesRecorded == header.dwBufferLength) {
+        if (header.dwBytesRecorded != header.dwBufferLength) continue;
+        heard = mp3test::Rms(block) >= 4000;
+        if (!heard) {
             header.dwBytesRecorded = 0;
-            if (mp3test::Rms(block) < 4000) waveInAddBuffer(monitor, &header, 32);
+            waveInAddBuffer(monitor, &header, 32);
         }
     }
-    ASSERT_GE(mp3test::Rms(block), 4000) << "the tone never reached the sink's monitor";
+    ASSERT_TRUE(heard) << "the tone never reached the sink's monitor";
 
     Selection.CurrentFile = dir + "/record001.mp3";
     StartMp3Recording();
