@@ -221,6 +221,18 @@ TEST_F(Status, RenamedDeviceWhileIdleRestartsTheProgramByItsOwnPath) {
     EXPECT_EQ(started[0][0].front(), '/');
 }
 
+TEST_F(Status, RestartThatCannotStartTheProgramSaysSo) {
+    SetProgramStartHook([this](const std::vector<std::string>& argv) -> UINT {
+        started.push_back(argv);
+        return 2;
+    });
+    RenameDevice("USB Microphone");
+    UpdateStatus();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], kRestartMessage);
+    EXPECT_NE(messages[1].find("could not be started"), std::string::npos) << messages[1];
+}
+
 TEST_F(Status, RestartEndsTheMessageLoopWithoutTheWindowsCloseSteps) {
     std::filesystem::remove(SettingsFileName());
     RenameDevice("USB Microphone");
