@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <cmath>
 
 #include "platform/vcl/VclWidgets.h"
 
@@ -352,7 +353,7 @@ void TScreen::SetCursor(TCursor cursor) {
 std::int32_t TScreen::PixelsPerInch() const {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return 96;
     QScreen* s = QGuiApplication::primaryScreen();
-    return s ? static_cast<std::int32_t>(s->logicalDotsPerInch() + 0.5) : 96;
+    return s ? static_cast<std::int32_t>(std::nearbyint(s->logicalDotsPerInch())) : 96;
 }
 
 TPoint MousePos() {

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/VclWidgets.h"
@@ -105,7 +106,7 @@ std::int32_t TForm::PixelsPerInch() const {
     if (pixelsPerInch_ > 0) return pixelsPerInch_;
     if (QWidget* w = Widget()) {
         if (QScreen* s = w->screen()) {
-            return static_cast<std::int32_t>(s->logicalDotsPerInch() + 0.5);
+            return static_cast<std::int32_t>(std::nearbyint(s->logicalDotsPerInch()));
         }
     }
     return Screen->PixelsPerInch();

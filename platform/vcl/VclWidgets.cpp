@@ -4,9 +4,10 @@
 
 #include <QKeyEvent>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QWheelEvent>
-#include <QPainter>
+#include <cmath>
 #include <cstdlib>
 
 VclControlWidget::VclControlWidget(QWidget* parent) : QWidget(parent) {
@@ -132,7 +133,7 @@ void FromQFont(const QFont& qfont, TFont& font) {
         font.SetHeight(-qfont.pixelSize());
     } else {
         // Forms give point sizes at 96 pixels per inch.
-        font.SetHeight(-static_cast<int>(qfont.pointSizeF() * 96.0 / 72.0 + 0.5));
+        font.SetHeight(-static_cast<int>(std::nearbyint(qfont.pointSizeF() * 96.0 / 72.0)));
     }
     TFontStyles style = 0;
     if (qfont.bold()) style |= fsBold;
