@@ -117,6 +117,8 @@ TEST_P(Chunking, CutsTheDataAndShowsProgressBeforeEachChunk) {
     }
 }
 
+// The samples each chunk hands the encoder (a stray last byte is none) are checked against an
+// encoder library that notes its calls, in encoder_calls_test.cpp.
 INSTANTIATE_TEST_SUITE_P(
     Sources, Chunking,
     testing::Values(ChunkCase{"HeaderOnly", 0, 0, 0},
