@@ -141,8 +141,9 @@ void LayoutCharts() {
     }
     if (TChart* stream = GraphUi.ChartStream) {
         if (!View.Envelope) {
-            stream->LeftAxis().SetMinimum(-(Meter.StreamChartHeight / 2));
-            stream->LeftAxis().SetMaximum(Meter.StreamChartHeight / 2);
+            const std::int32_t half = Meter.StreamChartHeight / 2;  // truncated, as div does
+            stream->LeftAxis().SetMinimum(-half);
+            stream->LeftAxis().SetMaximum(half);
             stream->SetChart3DPercent(5);
         } else {
             stream->LeftAxis().SetMinimum(0);
@@ -153,8 +154,9 @@ void LayoutCharts() {
         stream->BottomAxis().SetMaximum(Meter.StreamChartWidth);
     }
     if (TChart* wave = GraphUi.ChartWave) {
-        wave->LeftAxis().SetMinimum(-(Meter.WaveChartHeight / 2));
-        wave->LeftAxis().SetMaximum(Meter.WaveChartHeight / 2);
+        const std::int32_t half = Meter.WaveChartHeight / 2;
+        wave->LeftAxis().SetMinimum(-half);
+        wave->LeftAxis().SetMaximum(half);
         wave->BottomAxis().SetMinimum(0);
         wave->BottomAxis().SetMaximum(Meter.WaveChartWidth);
     }

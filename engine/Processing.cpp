@@ -74,7 +74,7 @@ void Analyse(const std::uint8_t* block, std::size_t available, std::int32_t fram
     std::size_t analysed = count;
     if (decoded) {
         EnsureSampleLength(count);
-        const std::size_t stride = static_cast<std::size_t>(bits / 8 * channels);
+        const auto stride = static_cast<std::size_t>(bits / 8) * static_cast<std::size_t>(channels);
         const std::size_t present = block ? std::min(count, available / stride) : 0;
         Decode(block, present, bits, channels);
     } else {

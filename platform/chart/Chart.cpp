@@ -21,7 +21,8 @@ namespace {
 constexpr std::size_t kReservedPoints = 1024;
 
 QColor ToQColor(TColor c) {
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                  static_cast<int>((c >> 16) & 0xFF));
 }
 
 }  // namespace
@@ -543,10 +544,11 @@ void TChart::Draw(QPainter& p) const {
         // Bars stand on whole pixels, so that evenly spaced bars look even.
         const auto width = std::max<std::int32_t>(
             1, static_cast<std::int32_t>(std::lround(room * bars->BarWidthPercent() / 100.0)));
+        const std::int32_t half_width = width / 2;  // whole pixels left of the point
         const double zero = m.Y(0);
         for (std::int32_t i = bars->Count() - 1; i >= 0; --i) {
             const TChartValue& v = bars->Value(i);
-            const double left = std::round(m.X(v.X)) - width / 2;
+            const double left = std::round(m.X(v.X)) - half_width;
             DrawBar(f, bars->BarStyle(), left, left + width, zero, m.Y(v.Y), depth,
                     bars->ValueColor(i), cache.coverTop.data(), cache.coverBottom.data());
         }
