@@ -93,8 +93,7 @@ TEST_P(Chunking, CutsTheDataAndShowsProgressBeforeEachChunk) {
         EXPECT_EQ(captions[i], "Converting in progress..." + std::to_string(p) + "%");
     }
     // Nothing is shown after the last chunk.
-    if (c.chunks > 0) EXPECT_EQ(label.Caption(), captions.back());
-    if (c.chunks == 0) EXPECT_EQ(label.Caption(), "");
+    EXPECT_EQ(label.Caption(), c.chunks > 0 ? captions.back() : std::string());
     EXPECT_EQ(Mp3Encoder.ConvertSourceSize, size);
     if (c.chunks > 0) {
         EXPECT_EQ(Mp3Encoder.ConvertPosition, size);
