@@ -1,7 +1,8 @@
 // The MP3 encoder library's interface: a stream encoder opened from a configuration record, fed
 // chunks of 16-bit PCM samples, flushed and closed. The program loads the library at run time and
 // looks the entry points up by name; the record and result codes below are what both sides agree
-// on, byte for byte.
+// on, byte for byte. The result codes, the constants and the BE_VERSION layout are those of
+// LAME's own interface header for this form of library (Dll/BladeMP3EncDLL.h in LAME's sources).
 #pragma once
 
 #include <bit>
