@@ -70,7 +70,7 @@ class BufferedFile {
     }
 
   private:
-    BufferedFile(int fd, off_t size) : fd_(fd), size_(size), buffer_(64 * 1024) {}
+    BufferedFile(int fd, off_t size) : fd_(fd), size_(size), buffer_(std::size_t{64} * 1024) {}
 
     int fd_;
     off_t size_;

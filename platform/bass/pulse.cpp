@@ -18,13 +18,15 @@ namespace bass {
 
 namespace {
 
-constexpr pa_usec_t kConnectTimeout = 1000 * 1000;  // a connect attempt gives up after this
-constexpr pa_usec_t kRetryDelay = 2000 * 1000;      // and is tried again after this
-constexpr pa_usec_t kReplyTimeout = 1000 * 1000;    // the longest wait for one answer
-constexpr pa_usec_t kStreamTimeout = 2000 * 1000;   // a playback stream must be ready by then
-constexpr pa_usec_t kTargetLatency = 150 * 1000;    // the server's buffer for a playback
-constexpr pa_usec_t kRequest = 20 * 1000;           // the smallest request for more
-constexpr pa_usec_t kKick = 20 * 1000;              // how often a stream's ring is looked at
+constexpr pa_usec_t kConnectTimeout =
+    1000 * PA_USEC_PER_MSEC;                                // a connect attempt gives up after this
+constexpr pa_usec_t kRetryDelay = 2000 * PA_USEC_PER_MSEC;  // and is tried again after this
+constexpr pa_usec_t kReplyTimeout = 1000 * PA_USEC_PER_MSEC;  // the longest wait for one answer
+constexpr pa_usec_t kStreamTimeout =
+    2000 * PA_USEC_PER_MSEC;  // a playback stream must be ready by then
+constexpr pa_usec_t kTargetLatency = 150 * PA_USEC_PER_MSEC;  // the server's buffer for a playback
+constexpr pa_usec_t kRequest = 20 * PA_USEC_PER_MSEC;         // the smallest request for more
+constexpr pa_usec_t kKick = 20 * PA_USEC_PER_MSEC;  // how often a stream's ring is looked at
 
 pa_volume_t VolumeOf(std::uint32_t level) {
     return static_cast<pa_volume_t>(std::nearbyint(level * (PA_VOLUME_NORM / 100.0)));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -87,8 +88,9 @@ class VirtualOutput : public Output {
             }
         }
         const std::uint64_t now = std::min(target, pulled_);
-        log.insert(log.end(), pending_.begin(), pending_.begin() + (now - heard_));
-        pending_.erase(pending_.begin(), pending_.begin() + (now - heard_));
+        const auto heard_now = static_cast<std::ptrdiff_t>(now - heard_);
+        log.insert(log.end(), pending_.begin(), pending_.begin() + heard_now);
+        pending_.erase(pending_.begin(), pending_.begin() + heard_now);
         heard_ = now;
         if (heard_ == pulled_ && source_.Finished()) done_ = true;
     }
@@ -166,6 +168,7 @@ class VirtualBackendImpl : public Backend {
 }  // namespace
 
 Backend& VirtualBackend() {
+    State();  // outlives the backend, and so every output
     static VirtualBackendImpl backend;
     return backend;
 }

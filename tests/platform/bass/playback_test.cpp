@@ -275,7 +275,9 @@ INSTANTIATE_TEST_SUITE_P(Files, Seek,
                                            SeekFile{"wav_96000_stereo8", 96000, 2, 8, false},
                                            SeekFile{"wav_22050_mono16", 22050, 1, 16, false},
                                            SeekFile{"mp3_44100_stereo", 44100, 2, 16, true},
-                                           SeekFile{"mp3_22050_mono", 22050, 1, 16, true}),
+                                           SeekFile{"mp3_22050_mono", 22050, 1, 16, true},
+                                           SeekFile{"mp3_11025_mono", 11025, 1, 16, true},
+                                           SeekFile{"mp3_48000_stereo", 48000, 2, 16, true}),
                          [](const ::testing::TestParamInfo<SeekFile>& p) {
                              return std::string(p.param.name);
                          });

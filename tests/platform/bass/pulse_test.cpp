@@ -174,7 +174,7 @@ class SoundServer : public ::testing::Test {
     void TearDown() override { BASS_Free(); }
 
     HSTREAM Open(const Bytes& pcm) {
-        std::string path = dir / "play.wav";
+        std::string path = dir / ("play" + std::to_string(++files_) + ".wav");
         basstest::WriteBytes(path, basstest::WavFile(kRate, 2, 16, pcm));
         return BASS_StreamCreateFile(0, path.c_str(), 0, 0, 0);
     }
@@ -188,6 +188,7 @@ class SoundServer : public ::testing::Test {
     }
 
     testfiles::TempDir dir;
+    int files_ = 0;
     std::unique_ptr<MonitorRecorder> monitor_;
 };
 
@@ -294,6 +295,55 @@ TEST_F(SoundServer, AVeryShortFileEnds) {
     ASSERT_EQ(BASS_ChannelPlay(h, -1), -1);
     ASSERT_TRUE(WaitUntilStopped(h, 2s));
     EXPECT_EQ(BASS_ChannelGetPosition(h), pcm.size());
+}
+
+// The window's commands in quick succession, as a user dragging the slider and pressing keys
+// gives them: nothing hangs or breaks, and the stream still plays to its end afterwards.
+TEST_F(SoundServer, CommandsInQuickSuccessionLeaveAWorkingStream) {
+    const Bytes pcm = basstest::Pattern(2, 16, kRate);
+    HSTREAM h = Open(pcm);
+    HSTREAM other = Open(basstest::Pattern(2, 16, kRate / 2, 3));
+    std::uint32_t x = 12345;
+    Bytes block(Ms(100));
+    const auto start = Clock::now();
+    for (int i = 0; i < 300; ++i) {
+        x = x * 1103515245u + 12345u;
+        switch ((x >> 16) % 8) {
+            case 0:
+                BASS_ChannelPlay(h, -1);
+                break;
+            case 1:
+                BASS_ChannelPlay(h, 0);
+                break;
+            case 2:
+                BASS_ChannelPause(h);
+                break;
+            case 3:
+                BASS_ChannelStop(h);
+                break;
+            case 4:
+                BASS_ChannelSetPosition(h, (x >> 8) % pcm.size());
+                break;
+            case 5:
+                BASS_ChannelGetData(h, block.data(), static_cast<DWORD>(block.size()));
+                break;
+            case 6:
+                BASS_ChannelPlay(other, (x & 1) ? -1 : 0);
+                break;
+            default:
+                BASS_SetVolume((x >> 9) % 101);
+                break;
+        }
+        ASSERT_LE(BASS_ChannelGetPosition(h), pcm.size());
+        BASS_ChannelIsActive(other);
+        if (i % 10 == 0) std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_LT(Clock::now() - start, 20s);
+    BASS_SetVolume(100);
+    ASSERT_EQ(BASS_ChannelPlay(h, -1), -1);
+    EXPECT_TRUE(WaitUntilStopped(h, 3s));
+    EXPECT_EQ(BASS_ChannelGetPosition(h), pcm.size());
+    EXPECT_EQ(BASS_StreamFree(other), -1);
 }
 
 // The sink input's volume as the server reports it, in percent; nothing when there is none.
