@@ -4,8 +4,9 @@
 //   PollCapture analyses the newest full buffer, requeues what it has to and fills the charts'
 //   series through UpdateDisplays;
 // - a played 96000 Hz file: ProcessBlock on its 9600-frame block, then UpdateDisplays.
-// The signal is a 440 Hz tone: "loud" near full scale throughout (every history bar tall, the
-// most drawing), "swell" rising and falling over a few seconds.
+// The signal is a 440 Hz tone: "loud" near full scale throughout (every history bar tall),
+// "swell" rising and falling over a few seconds; or "noise", white noise at full scale, whose
+// waveform swings across the whole chart from point to point (the most line drawing).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -32,7 +33,17 @@ double Amplitude(bool loud, std::uint64_t frame, int rate) {
     return 32000 * (0.5 + 0.5 * std::sin(2 * M_PI * static_cast<double>(frame) / (4.0 * rate)));
 }
 
-std::int16_t Sample(bool loud, std::uint64_t frame, int channel, int rate) {
+enum class Kind { Loud, Swell, Noise };
+
+std::int16_t Sample(Kind kind, std::uint64_t frame, int channel, int rate) {
+    if (kind == Kind::Noise) {
+        // A fixed pseudo-random sequence of the frame and channel.
+        std::uint64_t x = frame * 2 + static_cast<std::uint64_t>(channel) + 0x9E3779B97F4A7C15ull;
+        x ^= x >> 30, x *= 0xBF58476D1CE4E5B9ull, x ^= x >> 27, x *= 0x94D049BB133111EBull;
+        x ^= x >> 31;
+        return static_cast<std::int16_t>(x & 0xFFFF);
+    }
+    const bool loud = kind == Kind::Loud;
     const double tone = std::sin(2 * M_PI * 440 * static_cast<double>(frame) / rate);
     const double a = Amplitude(loud, frame, rate) * (channel == 0 ? 1.0 : 0.7);
     return static_cast<std::int16_t>(a * tone);
@@ -53,23 +64,40 @@ void SetUpDisplay(bool lines) {
     LayoutCharts();
 }
 
-// Both charts painted as their widgets paint them.
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// Both charts painted as their widgets paint them, with the time each took.
 struct Screens {
     QImage wave{251, 141, QImage::Format_RGB32};
     QImage stream{249, 140, QImage::Format_RGB32};
+    double wave_seconds = 0, stream_seconds = 0;
     void Paint() {
+        const auto start = Clock::now();
         {
             QPainter p(&wave);
             GraphUi.ChartWave->Draw(p);
         }
-        QPainter p(&stream);
-        GraphUi.ChartStream->Draw(p);
+        const auto middle = Clock::now();
+        {
+            QPainter p(&stream);
+            GraphUi.ChartStream->Draw(p);
+        }
+        wave_seconds += Seconds(start, middle);
+        stream_seconds += Seconds(middle, Clock::now());
+    }
+    // Microseconds per tick of each chart's painting.
+    void Report(benchmark::State& state) const {
+        const double ticks = static_cast<double>(state.iterations());
+        state.counters["wave_us"] = wave_seconds / ticks * 1e6;
+        state.counters["stream_us"] = stream_seconds / ticks * 1e6;
     }
 };
 
-using Clock = std::chrono::steady_clock;
-
-void MonitorTick(benchmark::State& state, bool lines, bool loud) {
+void MonitorTick(benchmark::State& state, bool lines, Kind kind) {
     SetUpDisplay(lines);
     winmm_virtual::Use();
     const UINT device = winmm_virtual::AddDevice("Bench input", 0xFFFFF);
@@ -78,8 +106,8 @@ void MonitorTick(benchmark::State& state, bool lines, bool loud) {
         state.SkipWithError("the monitor did not open");
         return;
     }
-    const winmm_virtual::Signal signal = [loud](std::uint64_t frame, int channel) {
-        return Sample(loud, frame, channel, 44100);
+    const winmm_virtual::Signal signal = [kind](std::uint64_t frame, int channel) {
+        return Sample(kind, frame, channel, 44100);
     };
     Screens screens;
     // Fill the history first, as 25 s of monitoring would.
@@ -92,14 +120,15 @@ void MonitorTick(benchmark::State& state, bool lines, bool loud) {
         const auto start = Clock::now();
         PollCapture();
         screens.Paint();
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.SetIterationTime(Seconds(start, Clock::now()));
     }
+    screens.Report(state);
     if (Capture.CurrentBuffer < 0 && Meter.PeakLeft == 0) state.SkipWithError("nothing analysed");
     CloseCaptureDevice();
     DestroyMeterCharts();
 }
 
-void PlaybackTick(benchmark::State& state, bool lines, bool loud) {
+void PlaybackTick(benchmark::State& state, bool lines, Kind kind) {
     SetUpDisplay(lines);
     Transport.Playing = true;
     Playback.PlaySampleRate = 96000;
@@ -115,7 +144,7 @@ void PlaybackTick(benchmark::State& state, bool lines, bool loud) {
     for (auto& block : blocks) {
         for (int i = 0; i < 9600; ++i, ++frame) {
             for (int channel = 0; channel < 2; ++channel) {
-                const auto v = static_cast<std::uint16_t>(Sample(loud, frame, channel, 96000));
+                const auto v = static_cast<std::uint16_t>(Sample(kind, frame, channel, 96000));
                 block.push_back(static_cast<std::uint8_t>(v & 0xFF));
                 block.push_back(static_cast<std::uint8_t>(v >> 8));
             }
@@ -129,8 +158,9 @@ void PlaybackTick(benchmark::State& state, bool lines, bool loud) {
         ProcessBlock(std::span<const std::uint8_t>(block), 9600, 16, 2);
         UpdateDisplays();
         screens.Paint();
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.SetIterationTime(Seconds(start, Clock::now()));
     }
+    screens.Report(state);
     DestroyMeterCharts();
     ResetSharedState();
 }
@@ -142,7 +172,7 @@ void ProcessMonitorBlock(benchmark::State& state) {
     std::vector<std::uint8_t> block;
     for (int i = 0; i < 4410; ++i) {
         for (int channel = 0; channel < 2; ++channel) {
-            const auto v = static_cast<std::uint16_t>(Sample(true, i, channel, 44100));
+            const auto v = static_cast<std::uint16_t>(Sample(Kind::Loud, i, channel, 44100));
             block.push_back(static_cast<std::uint8_t>(v & 0xFF));
             block.push_back(static_cast<std::uint8_t>(v >> 8));
         }
@@ -159,22 +189,28 @@ double Least(const std::vector<double>& v) {
     return *std::min_element(v.begin(), v.end());
 }
 
-BENCHMARK_CAPTURE(MonitorTick, bars_loud, false, true)
+BENCHMARK_CAPTURE(MonitorTick, bars_loud, false, Kind::Loud)
     ->UseManualTime()
     ->ComputeStatistics("min", Least);
-BENCHMARK_CAPTURE(MonitorTick, bars_swell, false, false)
+BENCHMARK_CAPTURE(MonitorTick, bars_swell, false, Kind::Swell)
     ->UseManualTime()
     ->ComputeStatistics("min", Least);
-BENCHMARK_CAPTURE(MonitorTick, lines_loud, true, true)
+BENCHMARK_CAPTURE(MonitorTick, bars_noise, false, Kind::Noise)
     ->UseManualTime()
     ->ComputeStatistics("min", Least);
-BENCHMARK_CAPTURE(PlaybackTick, bars_loud_96k, false, true)
+BENCHMARK_CAPTURE(MonitorTick, lines_loud, true, Kind::Loud)
     ->UseManualTime()
     ->ComputeStatistics("min", Least);
-BENCHMARK_CAPTURE(PlaybackTick, bars_swell_96k, false, false)
+BENCHMARK_CAPTURE(PlaybackTick, bars_loud_96k, false, Kind::Loud)
     ->UseManualTime()
     ->ComputeStatistics("min", Least);
-BENCHMARK_CAPTURE(PlaybackTick, lines_loud_96k, true, true)
+BENCHMARK_CAPTURE(PlaybackTick, bars_swell_96k, false, Kind::Swell)
+    ->UseManualTime()
+    ->ComputeStatistics("min", Least);
+BENCHMARK_CAPTURE(PlaybackTick, bars_noise_96k, false, Kind::Noise)
+    ->UseManualTime()
+    ->ComputeStatistics("min", Least);
+BENCHMARK_CAPTURE(PlaybackTick, lines_loud_96k, true, Kind::Loud)
     ->UseManualTime()
     ->ComputeStatistics("min", Least);
 BENCHMARK(ProcessMonitorBlock)->ComputeStatistics("min", Least);

@@ -61,6 +61,47 @@ struct TChart::Painting {
     // The frame each redraw is drawn into, and room for a line's points.
     QImage frame;
     std::vector<chart_raster::Point> points = std::vector<chart_raster::Point>(1024);
+    // Point marks as drawn once, by their look.
+    struct Mark {
+        TSeriesPointerStyle style;
+        std::int32_t horiz, vert;
+        TColor pen, fill;
+        QImage image;  // premultiplied, the mark's centre on pixel (centre_x, centre_y)
+        std::int32_t centre_x, centre_y;
+    };
+    std::vector<Mark> marks;
+    const Mark& MarkFor(const TSeriesPointer& pointer, TColor fill) {
+        for (const Mark& m : marks) {
+            if (m.style == pointer.Style() && m.horiz == pointer.HorizSize() &&
+                m.vert == pointer.VertSize() && m.pen == pointer.PenColor() && m.fill == fill) {
+                return m;
+            }
+        }
+        if (marks.size() >= 8) marks.erase(marks.begin());
+        const std::int32_t h = pointer.HorizSize(), v = pointer.VertSize();
+        Mark m{pointer.Style(),
+               h,
+               v,
+               pointer.PenColor(),
+               fill,
+               QImage(2 * h + 3, 2 * v + 3, QImage::Format_ARGB32_Premultiplied),
+               h + 1,
+               v + 1};
+        m.image.fill(Qt::transparent);
+        QPainter painter(&m.image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(ToQColor(m.pen), 1));
+        painter.setBrush(ToQColor(fill));
+        const QRectF r(m.centre_x + 0.5 - h, m.centre_y + 0.5 - v, 2.0 * h, 2.0 * v);
+        if (m.style == psCircle) {
+            painter.drawEllipse(r);
+        } else {
+            painter.drawRect(r);
+        }
+        painter.end();
+        marks.push_back(std::move(m));
+        return marks.back();
+    }
     // The rows of each column that nearer bars have painted.
     std::vector<std::int32_t> coverTop = std::vector<std::int32_t>(1024);
     std::vector<std::int32_t> coverBottom = std::vector<std::int32_t>(1024);
@@ -566,34 +607,23 @@ void TChart::Draw(QPainter& p) const {
         f.Polyline(points.data(), line->Count(), ToRgb(line->SeriesColor()));
     }
 
-    // Points, over everything.
-    bool any_points = false;
+    // Points, over everything: each mark drawn once into a small picture, then copied to
+    // every point.
     for (const auto& s : series_) {
         const auto* points = dynamic_cast<const TPointSeries*>(s.get());
-        any_points = any_points || (points && points->Active() && points->Count() > 0);
-    }
-    if (any_points) {
-        QPainter fp(&frame);
-        fp.setRenderHint(QPainter::Antialiasing);
-        for (const auto& s : series_) {
-            const auto* points = dynamic_cast<const TPointSeries*>(s.get());
-            if (!points || !points->Active()) continue;
-            const TSeriesPointer& ptr = points->Pointer();
-            const double h = ptr.HorizSize(), v = ptr.VertSize();
-            fp.setPen(QPen(ToQColor(ptr.PenColor()), 1));
-            for (std::int32_t i = 0; i < points->Count(); ++i) {
-                const TColor fill =
-                    ptr.BrushColor() == clSeriesColor ? points->ValueColor(i) : ptr.BrushColor();
-                fp.setBrush(ToQColor(fill));
-                const QPointF c(std::round(m.X(points->XValue(i))) + 0.5,
-                                std::round(m.Y(points->YValue(i))) + 0.5);
-                const QRectF r(c.x() - h, c.y() - v, 2 * h, 2 * v);
-                if (ptr.Style() == psCircle) {
-                    fp.drawEllipse(r);
-                } else {
-                    fp.drawRect(r);
-                }
-            }
+        if (!points || !points->Active()) continue;
+        const TSeriesPointer& ptr = points->Pointer();
+        for (std::int32_t i = 0; i < points->Count(); ++i) {
+            const TColor fill =
+                ptr.BrushColor() == clSeriesColor ? points->ValueColor(i) : ptr.BrushColor();
+            const Painting::Mark& mark = cache.MarkFor(ptr, fill);
+            const auto x = static_cast<std::int32_t>(
+                std::lround(std::clamp(m.X(points->XValue(i)), -1e6, 1e6)));
+            const auto y = static_cast<std::int32_t>(
+                std::lround(std::clamp(m.Y(points->YValue(i)), -1e6, 1e6)));
+            f.Copy(reinterpret_cast<const std::uint32_t*>(mark.image.constBits()),
+                   static_cast<std::int32_t>(mark.image.bytesPerLine() / 4), mark.image.width(),
+                   mark.image.height(), x - mark.centre_x, y - mark.centre_y);
         }
     }
 

@@ -334,6 +334,33 @@ void Frame::Segment(Point from, Point to, std::uint32_t rgb, bool last) {
     }
 }
 
+void Frame::Copy(const std::uint32_t* picture, std::int32_t stride_pixels, std::int32_t width,
+                 std::int32_t height, std::int32_t x, std::int32_t y) {
+    const std::int32_t from_x = std::max(0, -x), to_x = std::min(width, width_ - x);
+    const std::int32_t from_y = std::max(0, -y), to_y = std::min(height, height_ - y);
+    for (std::int32_t j = from_y; j < to_y; ++j) {
+        const std::uint32_t* src = picture + static_cast<std::ptrdiff_t>(j) * stride_pixels;
+        std::uint32_t* dst = bits_ + static_cast<std::ptrdiff_t>(y + j) * stride_ + x;
+        for (std::int32_t i = from_x; i < to_x; ++i) {
+            const std::uint32_t s = src[i];
+            const std::uint32_t alpha = s >> 24;
+            if (alpha == 0) continue;
+            if (alpha == 255) {
+                dst[i] = s;
+                continue;
+            }
+            // Premultiplied: the picture plus what shows through it.
+            const std::uint32_t rest = 255 - alpha;
+            const std::uint32_t d = dst[i];
+            const auto channel = [&](int shift) {
+                const std::uint32_t under = ((d >> shift) & 0xFF) * rest / 255;
+                return std::min<std::uint32_t>(((s >> shift) & 0xFF) + under, 255) << shift;
+            };
+            dst[i] = 0xFF000000u | channel(16) | channel(8) | channel(0);
+        }
+    }
+}
+
 void Frame::Polyline(const Point* points, int count, std::uint32_t rgb) {
     if (count == 1) Segment(points[0], points[0], rgb, true);
     for (int i = 0; i + 1 < count; ++i) Segment(points[i], points[i + 1], rgb, i + 2 == count);

@@ -39,6 +39,11 @@ class Frame {
     };
     void Solid(const SolidFaces& faces, std::int32_t* cover_top, std::int32_t* cover_bottom);
 
+    // A picture of premultiplied 0xAARRGGBB pixels over the frame, its top-left corner at
+    // (x, y); what falls outside the frame is left out.
+    void Copy(const std::uint32_t* picture, std::int32_t stride_pixels, std::int32_t width,
+              std::int32_t height, std::int32_t x, std::int32_t y);
+
     // A polyline one pixel wide through centres of pixels: (x, y) is the centre of pixel
     // (floor(x), floor(y)) when x and y are whole numbers plus one half.
     void Polyline(const Point* points, int count, std::uint32_t rgb);

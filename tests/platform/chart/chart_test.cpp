@@ -319,6 +319,18 @@ TEST_F(ChartTest, PointsAreCirclesAndNotClippedToThePlot) {
         red = red || (c.red() > 200 && c.green() < 150);
     }
     EXPECT_TRUE(red);
+    // Red outline and white fill over a grey ground: green and blue move together in every
+    // pixel of the mark, and red is never below them.
+    chart_.SetColor(0x808080);
+    chart_.SetBackColor(0x808080);
+    const QImage on_grey = chart_.Render();
+    for (int dx = -3; dx <= 3; ++dx) {
+        for (int dy = -2; dy <= 2; ++dy) {
+            const QColor c = Pixel(on_grey, x + dx, y + dy);
+            EXPECT_NEAR(c.green(), c.blue(), 1) << dx << "," << dy << ": " << Describe(c);
+            EXPECT_GE(c.red(), c.green()) << dx << "," << dy << ": " << Describe(c);
+        }
+    }
     // Wider than tall: the rows two above and below are untouched.
     EXPECT_TRUE(Near(Pixel(image, x, y - 2), 0xFFFFFF, 0));
     EXPECT_TRUE(Near(Pixel(image, x, y + 2), 0xFFFFFF, 0));
