@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <numeric>
 #include <string_view>
 #include <vector>
@@ -40,13 +41,25 @@ std::int32_t bool32(bool value) {
     return value ? -1 : 0;
 }
 
+// The settings file beside the executable, worked out once, at the first load, and kept as a
+// full path: the start-up changes the current directory after the load, and the program file
+// may be replaced while it runs.
+const std::string& defaultSettingsFile() {
+    static const std::string path = [] {
+        std::string exe = ExecutablePath();
+        std::string name = exe.empty() ? "zembrelapp.INI" : ChangeFileExt(exe, ".INI");
+        std::error_code ec;
+        std::filesystem::path full = std::filesystem::absolute(name, ec);
+        return ec ? name : full.string();
+    }();
+    return path;
+}
+
 }  // namespace
 
 std::string SettingsFileName() {
     if (!settingsFileOverride().empty()) return settingsFileOverride();
-    std::string exe = ExecutablePath();
-    if (exe.empty()) return "zembrelapp.INI";
-    return ChangeFileExt(exe, ".INI");
+    return defaultSettingsFile();
 }
 
 void SetSettingsFileName(const std::string& path) {

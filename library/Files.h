@@ -25,7 +25,8 @@ extern FilesOutlets FilesUi;
 // The grid rows that the last sort selected: columns 0 to 3 of the row of CurrentFile.
 extern TGridRect SortSelection;
 
-// The settings file: zembrelapp.INI beside the executable, unless a path has been set.
+// The settings file: zembrelapp.INI beside the executable as a full path, worked out at the first
+// call (the first load) and kept for the run, unless a path has been set.
 std::string SettingsFileName();
 // Sets the path of the settings file; an empty path goes back to the one beside the executable.
 void SetSettingsFileName(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <clocale>
 #include <ctime>
@@ -82,6 +83,19 @@ std::string ExecutablePath() {
     ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
     if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) return "";
     path.resize(static_cast<std::size_t>(n));
+    // The link reads "<path> (deleted)" once the program file has been replaced or removed
+    // while it runs; the program's path is then the text before the mark (unless a file of the
+    // marked name is the running program itself).
+    const std::string mark = " (deleted)";
+    if (path.size() > mark.size() &&
+        path.compare(path.size() - mark.size(), mark.size(), mark) == 0) {
+        struct stat named {};
+        struct stat running {};
+        const bool itself = ::stat(path.c_str(), &named) == 0 &&
+                            ::stat("/proc/self/exe", &running) == 0 &&
+                            named.st_dev == running.st_dev && named.st_ino == running.st_ino;
+        if (!itself) path.resize(path.size() - mark.size());
+    }
     return path;
 }
 

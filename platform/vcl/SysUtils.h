@@ -24,7 +24,8 @@ TFormatSettings GetLocaleFormatSettings();
 std::string DateToStr(int year, int month, int day);
 std::string TimeToStr(int hour, int minute, int second);
 
-// The running program's full path, "" when it cannot be found.
+// The running program's full path, "" when it cannot be found; the same path also after the
+// program's file has been replaced or removed while it runs.
 std::string ExecutablePath();
 // The path with the extension of its file name (from its last dot on) replaced, or the extension
 // appended when the file name has none.

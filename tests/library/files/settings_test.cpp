@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "engine/global.h"
@@ -302,6 +304,31 @@ TEST(SettingsFileName, LiesBesideTheExecutableWithTheExtensionIni) {
     EXPECT_EQ(ChangeFileExt("/opt/z/zembrelapp", ".INI"), "/opt/z/zembrelapp.INI");
     EXPECT_EQ(ChangeFileExt("/opt/z/zembrelapp.exe", ".INI"), "/opt/z/zembrelapp.INI");
     EXPECT_EQ(ChangeFileExt("/opt/z.d/zembrelapp", ".INI"), "/opt/z.d/zembrelapp.INI");
+}
+
+// The program's file is replaced or moved aside while the program runs: the settings are
+// written where they were read from, beside the program as it was started.
+TEST(SettingsFileName, StaysWhereItWasWhenTheProgramFileIsReplaced) {
+    struct Case {
+        const char* how;
+        const char* programAfter;  // what ExecutablePath gives after the change, behind the folder
+    } cases[] = {{"replace", "/zembrelapp"}, {"move", "/zembrelapp-previous"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        TempDir dir;
+        const std::string program = dir / "zembrelapp";
+        std::filesystem::copy_file(PROGRAM_PATH_PROBE, program);
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        const std::string command = "'" + program + "' '" + program + "' " + c.how;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        char chunk[4096];
+        while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) out.append(chunk, n);
+        ASSERT_EQ(::pclose(pipe), 0) << out;
+        EXPECT_EQ(out, dir.path() + "/zembrelapp.INI\n" + dir.path() + c.programAfter + "\n" +
+                           dir.path() + "/zembrelapp.INI\n");
+    }
 }
 
 }  // namespace
