@@ -265,6 +265,12 @@ void TForm1::FormCreate(TObject*) {
                 }
             }
         }
+        // A relative folder (a hand-edited settings file) names a folder of the start directory;
+        // after the change of directory below it would name one inside itself.
+        if (fs::path(Folders.CurrentFolder).is_relative()) {
+            fs::path full = fs::absolute(Folders.CurrentFolder, ec);
+            if (!ec) Folders.CurrentFolder = full.string();
+        }
 
         Folders.PreviousFolder = Folders.CurrentFolder;
         SetCurrentDirectoryA(Folders.CurrentFolder.c_str());

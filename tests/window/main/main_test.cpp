@@ -325,6 +325,26 @@ TEST_F(MainWindow, StoredFolderThatIsGoneGivesTheMusicFolderWrittenBackAtExit) {
     EXPECT_EQ(Folders.CurrentFolder, music);
 }
 
+// A hand-edited relative folder is the folder of that name in the start directory, for the scan,
+// the recordings and the settings written at exit alike.
+TEST_F(MainWindow, RelativeFolderIsTakenFromTheStartDirectory) {
+    settings([&] { Folders.CurrentFolder = "rec"; });
+    fs::create_directories(root + "/rec");
+    std::ofstream(root + "/rec/take.wav") << std::string(100, 'x');
+    fs::current_path(root);
+    create();
+    EXPECT_EQ(Folders.CurrentFolder, root + "/rec");
+    EXPECT_EQ(Folders.PreviousFolder, root + "/rec");
+    EXPECT_EQ(fs::current_path(), fs::path(root + "/rec"));
+    ASSERT_EQ(FileList.FileCount, 1);
+    EXPECT_EQ(FileList.FileNames[1], "take.wav");
+    bool canClose = true;
+    form1->FormCloseQuery(form1, canClose);
+    ResetSharedState();
+    LoadSettings();
+    EXPECT_EQ(Folders.CurrentFolder, root + "/rec");
+}
+
 TEST_F(MainWindow, FolderThatCannotBeMadeEndsStartUpWithTheErrorNamingIt) {
     settings([&] { Folders.CurrentFolder = root + "/gone"; });
     std::ofstream(root + "/home/Music") << "a file where the folder should be";
