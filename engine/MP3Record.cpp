@@ -330,7 +330,8 @@ void StartMp3Recording() {
     }
 
     try {
-        M.Mp3Stream = std::make_unique<TFileStream>(Selection.CurrentFile, fmCreate);
+        // A new file: one that took the name since it was chosen is left whole.
+        M.Mp3Stream = std::make_unique<TFileStream>(Selection.CurrentFile, fmCreateNew);
     } catch (const EStreamError& e) {
         // Nothing of the recording is kept when its file cannot be made.
         closeEncoderStream();

@@ -39,7 +39,8 @@ void FillLameConfig(std::uint32_t sampleRate, std::int32_t mode);
 bool Mp3EncoderBusy();
 
 // Loads the encoder, opens a stream, opens the second handle on device 0 with 40 buffers of one
-// chunk and creates CurrentFile; sets Recording. Does nothing while the second handle is open.
+// chunk and creates CurrentFile as a new file (an existing one is left alone and no recording
+// starts); sets Recording. Does nothing while the second handle is open.
 void StartMp3Recording();
 // Encodes the full buffers oldest first and appends the output (dropped while paused).
 void PollMp3Recording();

@@ -280,10 +280,12 @@ void RefuseRecording(const std::string& message) {
     ShowMessage(message);
 }
 
-// Creates CurrentFile afresh with the stored header; false with the message when it fails.
-bool CreateWavFile(std::string& message) {
+// Creates CurrentFile with the stored header; false with the message when it fails. The start
+// makes a new file (fmCreateNew: a file that took the name since it was chosen is left whole);
+// the restart empties its own (fmCreate).
+bool CreateWavFile(unsigned mode, std::string& message) {
     try {
-        WavWriter.WavStream = std::make_unique<TFileStream>(Selection.CurrentFile, fmCreate);
+        WavWriter.WavStream = std::make_unique<TFileStream>(Selection.CurrentFile, mode);
     } catch (const EStreamError& e) {
         message = e.what();
         return false;
@@ -521,7 +523,7 @@ void StartWavRecording() {
     BuildWavHeader();
     if (!Selection.CurrentFile.empty()) {
         std::string message;
-        if (!CreateWavFile(message)) {
+        if (!CreateWavFile(fmCreateNew, message)) {
             RefuseRecording(message);
             return;
         }
@@ -585,7 +587,7 @@ void RestartWavFile() {
         }
     }
     std::string message;
-    if (!CreateWavFile(message)) {
+    if (!CreateWavFile(fmCreate, message)) {
         Transport.Recording = false;
         ReturnToMonitoring(message + "\rThe recording has been stopped.");
     }

@@ -46,8 +46,9 @@ void UpdateDisplays();
 // Fills WavHeader from the recording format and DataSize.
 void BuildWavHeader();
 // Starts the WAV recording on the device OpenCaptureDevice opened: CurrentFile is created with
-// an empty-file header. When the file cannot be created, no recording starts, the device goes
-// back to monitoring and a message names the file and the reason.
+// an empty-file header. When the file cannot be created (a file of that name exists already
+// included: it is left as it is), no recording starts, the device goes back to monitoring and a
+// message names the file and the reason.
 void StartWavRecording();
 // Appends the full buffers not yet written, writes the final header and closes the file.
 void StopWavRecording();

@@ -15,8 +15,9 @@ std::string reason() {
 }  // namespace
 
 TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fileName_(fileName) {
-    if (mode == fmCreate) {
-        fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (mode == fmCreate || mode == fmCreateNew) {
+        const int how = mode == fmCreate ? O_TRUNC : O_EXCL;
+        fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | how | O_CLOEXEC, 0644);
         if (fd_ < 0) throw EFCreateError("Cannot create file \"" + fileName + "\". " + reason());
         return;
     }

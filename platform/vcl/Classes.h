@@ -25,6 +25,8 @@ class EWriteError : public EStreamError {
 
 // Open modes.
 constexpr unsigned fmCreate = 0xFF00;     // create or truncate, read and write
+constexpr unsigned fmCreateNew = 0xFF01;  // create a file that does not exist yet, read and write;
+                                          // an existing one is an EFCreateError and stays as it is
 constexpr unsigned fmOpenRead = 0x0000;   // existing file, read only
 constexpr unsigned fmOpenWrite = 0x0001;  // existing file, write only
 constexpr unsigned fmOpenReadWrite = 0x0002;

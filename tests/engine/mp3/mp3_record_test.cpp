@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "tests/engine/mp3/mp3_fixture.h"
 
@@ -427,6 +428,21 @@ TEST_F(Mp3Test, FileThatCannotBeCreatedReleasesEverything) {
     StartMp3Recording();
     EXPECT_TRUE(Transport.Recording);
     EXPECT_TRUE(messages.empty());
+}
+
+// A file that took the chosen name before the recording could create it is never emptied.
+TEST_F(Mp3Test, FileThatTookTheNameMeanwhileIsLeftWholeAndStartsNoRecording) {
+    Selection.CurrentFile = Path("record001.mp3");
+    std::ofstream(Selection.CurrentFile) << "someone else's file";
+    StartMp3Recording();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(Selection.CurrentFile), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find(std::strerror(EEXIST)), std::string::npos) << messages[0];
+    EXPECT_FALSE(Transport.Recording);
+    EXPECT_FALSE(Mp3EncoderBusy());
+    EXPECT_EQ(winmm_virtual::OpenHandles(0), 0);
+    const auto bytes = mp3test::ReadFile(Selection.CurrentFile);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "someone else's file");
 }
 
 // Writes past the limit fail as on a full disk (EFBIG instead of ENOSPC).

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -413,6 +415,23 @@ TEST_F(WavFile, AFileThatCannotBeCreatedStartsNoRecording) {
     Ticks(25);  // monitoring runs on, nothing is written anywhere
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A file that took the chosen name before the recording could create it is never emptied.
+TEST_F(WavFile, AFileThatTookTheNameMeanwhileIsLeftWholeAndStartsNoRecording) {
+    OpenMonitor();
+    const std::string path = (folder / "record001.wav").string();
+    std::ofstream(path) << "someone else's file";
+    Record(path);
+    EXPECT_FALSE(Transport.Recording);
+    EXPECT_EQ(WavWriter.WavStream, nullptr);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages[0], HasSubstr(path));
+    EXPECT_THAT(messages[0], HasSubstr(std::strerror(EEXIST)));
+    EXPECT_TRUE(MonitorOpen());
+    Ticks(25);
+    const auto bytes = ReadAll(path);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "someone else's file");
 }
 
 TEST_F(WavFile, ARestartThatCannotCreateTheFileEndsTheRecording) {

@@ -1,5 +1,8 @@
 // Restarts, recordings that end by themselves, commands that arrive while a start or a stop
 // lets window messages run, and settings that name both formats.
+#include <cstring>
+#include <fstream>
+
 #include "platform/vcl/Controls.h"
 #include "tests/support/mp3.h"
 #include "tests/window/transport/fixture.h"
@@ -187,6 +190,24 @@ TEST_F(Overlap, MonitoringReopenedDuringTheStartIsClosedAgain) {
     const auto info = wrecord_test::ReadSoundFile(Path("record001.wav"));
     EXPECT_EQ(info.rate, 22050);
     EXPECT_NEAR(static_cast<double>(info.frames) / 22050, 2.5, 0.15);
+}
+
+// The name is chosen before the device is reopened, and messages run in between: a file that
+// takes the name then is left whole, and the recording does not start.
+TEST_F(Overlap, AFileThatTakesTheNameDuringTheStartIsLeftWhole) {
+    int pumps = 0;
+    onPump = [&] {
+        if (++pumps == 2) std::ofstream(Path("record001.wav")) << "someone else's file";
+    };
+    StartRecording();
+    onPump = nullptr;
+    EXPECT_FALSE(Transport.Recording);
+    EXPECT_TRUE(Monitoring());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(Path("record001.wav")), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find(std::strerror(EEXIST)), std::string::npos) << messages[0];
+    const auto bytes = wrecord_test::ReadAll(Path("record001.wav"));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "someone else's file");
 }
 
 // A settings file can set both format flags. One recording runs, as WAV (the first the start
