@@ -344,12 +344,20 @@ void ScanFolder() {
         for (int col = 0; col < 4; ++col) grid->SetCell(col, 1, "");
     }
 
-    // First pass: delete the listable files under 50 bytes, count the others.
+    // First pass: delete the listable files under 50 bytes, count the others. The file of the
+    // running recording is short at its start (a WAV header, an MP3 file's first 0 bytes) and
+    // is kept.
+    std::string recording;
+    if (Transport.Recording) {
+        const std::string& file = Selection.CurrentFile;
+        const std::size_t slash = file.rfind('/');
+        recording = slash == std::string::npos ? file : file.substr(slash + 1);
+    }
     std::int32_t count = 0;
     if (DIR* dir = ::opendir(Folders.CurrentFolder.c_str())) {
         int fd = ::dirfd(dir);
         forEachListable(dir, [&](const char* name, const struct stat& st) {
-            if (st.st_size < 50 && ::unlinkat(fd, name, 0) == 0) return true;
+            if (st.st_size < 50 && name != recording && ::unlinkat(fd, name, 0) == 0) return true;
             ++count;
             return true;
         });

@@ -321,6 +321,32 @@ TEST_F(FolderScan, DurationsOfWavAndMp3Files) {
     EXPECT_EQ(FileList.FileDurations[IndexOf("noise.wav")], "00:00:00");
 }
 
+// A recording's file is under 50 bytes at its start: a scan while it runs keeps and lists it,
+// and deletes other small files as ever.
+TEST_F(FolderScan, KeepsTheFileOfTheRunningRecording) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        bool recording;
+        bool kept;
+    } cases[] = {{"record001.wav", 44, true, true},
+                 {"record002.mp3", 0, true, true},
+                 {"record003.wav", 44, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(dir / c.name, c.size);
+        WriteBytes(dir / "tiny.wav", 10);
+        Selection.CurrentFile = dir / c.name;
+        Transport.Recording = c.recording;
+        ScanFolder();
+        EXPECT_EQ(Exists(dir / c.name), c.kept);
+        EXPECT_EQ(IndexOf(c.name) > 0, c.kept);
+        EXPECT_FALSE(Exists(dir / "tiny.wav"));
+        std::remove((dir / c.name).c_str());
+    }
+    Transport.Recording = false;
+}
+
 TEST_F(FolderScan, LeavesAPlayingFileAlone) {
     bass_virtual::Use();
     ASSERT_NE(BASS_Init(-1, 44100, 0, nullptr, nullptr), 0);
