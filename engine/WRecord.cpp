@@ -119,16 +119,17 @@ Append AppendAudio(const std::uint8_t* data, std::int64_t bytes, int& error) {
     return limited ? Append::LimitReached : Append::Written;
 }
 
-// Brings the two size fields on disk up to the audio appended so far and flushes the file, so
-// that a recording cut off by a crash stays readable up to its last half.
+// Brings the two size fields on disk up to the audio appended so far, so that a recording cut
+// off by a crash stays readable up to its last half. The audio reaches the medium before the
+// sizes that count it: a power cut in between leaves sizes that claim no audio the file lacks.
 bool UpdateSizesOnDisk(int& error) {
     std::uint8_t riff[4], data[4];
     const auto bytes = static_cast<std::uint32_t>(WavWriter.AppendedBytes);
     Put32(riff, bytes + 36);
     Put32(data, bytes);
     errno = 0;
-    if (WavWriter.WavStream->WriteAt(4, riff, 4) && WavWriter.WavStream->WriteAt(40, data, 4) &&
-        WavWriter.WavStream->SyncData()) {
+    if (WavWriter.WavStream->SyncData() && WavWriter.WavStream->WriteAt(4, riff, 4) &&
+        WavWriter.WavStream->WriteAt(40, data, 4) && WavWriter.WavStream->SyncData()) {
         return true;
     }
     error = errno;

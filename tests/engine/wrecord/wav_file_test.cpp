@@ -18,6 +18,7 @@
 #include "engine/WRecord.h"
 #include "engine/global.h"
 #include "tests/engine/wrecord/fixture.h"
+#include "tests/engine/wrecord/sync_probe.h"
 
 namespace wrecord_test {
 namespace {
@@ -105,6 +106,21 @@ TEST_F(WavFile, TheFileStartsWithAnEmptyHeaderAndTheSizesFollowEveryHalfOnDisk) 
     }
     Stop();
     EXPECT_EQ(WavWriter.DataSize, 3 * 352800);
+}
+
+// Each half reaches the medium before the sizes that count it: the first flush after an append
+// finds the audio with the old sizes, the second the new sizes.
+TEST_F(WavFile, TheAudioOfAHalfIsFlushedBeforeTheSizesThatCountIt) {
+    OpenMonitor();
+    Record(File());
+    syncprobe::Watch(File());
+    Ticks(40);
+    syncprobe::Off();
+    constexpr std::int64_t kHalf = 352800;
+    const std::vector<syncprobe::Flush> expected = {
+        {44 + kHalf, 0}, {44 + kHalf, kHalf}, {44 + 2 * kHalf, kHalf}, {44 + 2 * kHalf, 2 * kHalf}};
+    EXPECT_EQ(syncprobe::Flushes(), expected);
+    Stop();
 }
 
 struct FormatCase {
