@@ -329,9 +329,20 @@ bool writeAll(int fd, const std::string& data) {
     return true;
 }
 
+// The mode a new file gets from the process's file-creation mask. The mask is read from the
+// process's status, never set: other threads (the sound server's, Qt's) may create files at
+// any time. 022 where the status does not give it.
 mode_t newFileMode() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
+    mode_t mask = 022;
+    if (std::optional<std::string> status = readFile("/proc/self/status")) {
+        std::size_t at = status->find("\nUmask:");
+        if (at != std::string::npos) {
+            const char* text = status->c_str() + at + 7;
+            char* end = nullptr;
+            unsigned long value = std::strtoul(text, &end, 8);
+            if (end != text && value <= 0777) mask = static_cast<mode_t>(value);
+        }
+    }
     return 0666 & ~mask;
 }
 

@@ -240,6 +240,26 @@ TEST(ProfileWriteFile, FileIsCreatedOnTheFirstWrite) {
     EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
+// A new file takes the process's creation mask, which the write reads and leaves as it is.
+TEST(ProfileWriteFile, NewFileTakesTheCreationMask) {
+    const mode_t saved = ::umask(022);
+    const struct {
+        mode_t mask;
+        mode_t mode;
+    } cases[] = {{022, 0644}, {027, 0640}, {077, 0600}, {002, 0664}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mask);
+        TempDir dir;
+        ::umask(c.mask);
+        TIniFile(dir / "new.ini").WriteInteger("S", "n", 1);
+        EXPECT_EQ(::umask(c.mask), c.mask);
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / "new.ini").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
+    ::umask(saved);
+}
+
 TEST(ProfileWriteFile, LineBreaksAndBadNamesAreRefusedWithTheFileNamed) {
     TempDir dir;
     std::string file = dir / "a.ini";
