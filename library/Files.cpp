@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <numeric>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -126,7 +127,19 @@ void LoadSettings() {
 
 void SaveSettings() {
     TIniFile ini(SettingsFileName());
-    ini.WriteString(kFolderSection, kFolderKey, Folders.CurrentFolder);
+    // A text holding a line break cannot be stored (it would split its line). Its key is left
+    // out and the other keys are still written; the error, naming the file, comes after them.
+    std::optional<EIniFileException> refused;
+    auto writeText = [&](const std::string& section, const std::string& key,
+                         const std::string& value) {
+        try {
+            ini.WriteString(section, key, value);
+        } catch (const EIniFileException& error) {
+            if (value.find_first_of("\r\n") == std::string::npos) throw;
+            if (!refused) refused = error;
+        }
+    };
+    writeText(kFolderSection, kFolderKey, Folders.CurrentFolder);
 
     ini.WriteBool(kRecord, "Wav", Settings.Wav);
     ini.WriteInteger(kRecord, "SamplesPerSecond", Settings.SamplesPerSecond);
@@ -144,7 +157,7 @@ void SaveSettings() {
     ini.WriteBool(kRecord, "Private", Settings.Private != 0);
 
     for (int n = 0; n < 4; ++n) {
-        ini.WriteString(kRecentSection, "Folder" + std::to_string(n + 1), Folders.RecentFolders[n]);
+        writeText(kRecentSection, "Folder" + std::to_string(n + 1), Folders.RecentFolders[n]);
     }
 
     ini.WriteInteger(kSettings, "Sort", View.SortCode);
@@ -154,10 +167,11 @@ void SaveSettings() {
     ini.WriteInteger(kColors, "Left", static_cast<std::int32_t>(View.LeftColor));
     ini.WriteInteger(kColors, "Right", static_cast<std::int32_t>(View.RightColor));
     ini.WriteInteger(kSettings, "Height", View.FormHeight);
-    ini.WriteString(kSettings, "Image1", View.Image1);
-    ini.WriteString(kSettings, "Image2", View.Image2);
+    writeText(kSettings, "Image1", View.Image1);
+    writeText(kSettings, "Image2", View.Image2);
     ini.WriteBool(kSettings, "Show1", View.Show1);
     ini.WriteBool(kSettings, "Show2", View.Show2);
+    if (refused) throw *refused;
 }
 
 // ---- Duration and size texts ----

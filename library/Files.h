@@ -35,7 +35,8 @@ void SetSettingsFileName(const std::string& path);
 // sets the View menu's check marks.
 void LoadSettings();
 // Writes all thirty keys; raises EIniFileException, naming the file, when a key cannot be
-// written (the keys after it are then not written).
+// written (the keys after it are then not written). A text holding a line break cannot be
+// stored: its key alone is left out, and the error is raised after the other keys are written.
 void SaveSettings();
 
 // The playing time of a file as hh:mm:ss, seconds rounded (so they can read 60); "00:00:00" when

@@ -283,17 +283,38 @@ TEST_F(SettingsFile, ReadOnlyFolderGivesTheErrorNamingTheFile) {
     EXPECT_FALSE(Exists(target));
 }
 
-TEST_F(SettingsFile, FolderNameWithALineBreakIsRefusedAndInjectsNothing) {
-    LoadSettings();
-    Folders.CurrentFolder = "/tmp/x\n[Settings]\nSort=5";
-    try {
-        SaveSettings();
-        FAIL() << "no error";
-    } catch (const EIniFileException& e) {
-        EXPECT_NE(std::string(e.what()).find(file), std::string::npos);
+// A text with a line break is refused (it would inject lines), and it alone: every other key is
+// written, and then the error naming the file is raised.
+TEST_F(SettingsFile, TextsWithALineBreakAreRefusedAndInjectNothingWhileTheRestIsSaved) {
+    struct Case {
+        const char* what;
+        std::string* text;
+        std::string section, key;
+    } cases[] = {{"folder", &Folders.CurrentFolder, kFolderSection, kFolderKey},
+                 {"recent folder", &Folders.RecentFolders[2], kRecentSection, "Folder3"},
+                 {"picture", &View.Image1, "Settings", "Image1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(file.c_str());
+        LoadSettings();
+        View.SortCode = 7;
+        View.Show2 = true;
+        View.RightColor = 0x123456;
+        *c.text = "/tmp/x\n[Settings]\nSort=5";
+        try {
+            SaveSettings();
+            ADD_FAILURE() << "no error";
+        } catch (const EIniFileException& e) {
+            EXPECT_NE(std::string(e.what()).find(file), std::string::npos);
+        }
+        TIniFile ini(file);
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "<absent>"), "<absent>");
+        EXPECT_EQ(ini.ReadString("Settings", "Sort", ""), "7");
+        EXPECT_EQ(ini.ReadString("Settings", "Show2", ""), "1");
+        EXPECT_EQ(ini.ReadString("Colors", "Right", ""), std::to_string(0x123456));
+        EXPECT_EQ(ini.ReadString("Record Settings", "Private", ""), "0");
+        EXPECT_EQ(ReadFile(file).find("x\n"), std::string::npos);
     }
-    // The first key failed, so nothing after it was written either.
-    EXPECT_FALSE(Exists(file));
 }
 
 TEST(SettingsFileName, LiesBesideTheExecutableWithTheExtensionIni) {
