@@ -165,8 +165,10 @@ void EndRecordingNow(const std::string& message) {
     endMessage = message;
 }
 
-// Back to monitoring after a recording that ended by itself, then the message.
+// Back to monitoring after a recording that ended by itself, then the message. It ends as a
+// stop ends it: not paused, so that the next recording does not start paused.
 void ReturnToMonitoring(const std::string& message) {
+    Transport.Paused = false;
     CloseCaptureDevice();
     OpenMonitor();
     if (WavRecordingEndedHook) WavRecordingEndedHook();

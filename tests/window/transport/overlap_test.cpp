@@ -242,5 +242,27 @@ TEST_F(Overlap, ARecordingThatEndsByItselfIsListed) {
     EXPECT_EQ(FileList.FileNames[1], "record001.wav");
 }
 
+// The buffers found full before a pause are still written at the next half; when that write
+// ends the recording (here at its size limit), it ends unpaused, and the next recording runs.
+TEST_F(Overlap, ARecordingThatEndsByItselfAfterAPauseLeavesTheNextOneUnpaused) {
+    StartRecording();
+    WavWriter.SizeLimit = std::int64_t{17640} * 10;
+    Ticks(15);
+    TogglePause();
+    Ticks(10);
+    ASSERT_FALSE(Transport.Recording);
+    EXPECT_FALSE(Transport.Paused);
+    EXPECT_EQ(messages.size(), 1u);
+
+    WavWriter.SizeLimit = kWavDataLimit;
+    StartRecording();
+    ASSERT_TRUE(Transport.Recording);
+    EXPECT_EQ(Selection.CurrentFileTitle, "record002.wav");
+    Ticks(25);
+    DispatchHotKey(HotKeyStop);
+    const auto info = wrecord_test::ReadSoundFile(Path("record002.wav"));
+    EXPECT_NEAR(static_cast<double>(info.frames) / 44100, 2.5, 0.15);
+}
+
 }  // namespace
 }  // namespace transport_test
