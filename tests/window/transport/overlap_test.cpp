@@ -1,7 +1,11 @@
 // Restarts, recordings that end by themselves, commands that arrive while a start or a stop
 // lets window messages run, and settings that name both formats.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 #include "platform/vcl/Controls.h"
 #include "tests/support/mp3.h"
@@ -108,13 +112,59 @@ TEST_P(Recording, ASecondRecordCommandDuringTheStartIsRefused) {
     EXPECT_TRUE(messages.empty());
 }
 
+// Writes that take a file past the limit fail as on a full disk (EFBIG instead of ENOSPC).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit saved_{};
+    void (*savedHandler_)(int) = nullptr;
+};
+
+// The WAV stop lets messages run. The MP3 stop runs none of its own, but it shows a message box,
+// which runs the message loop, when the end of its file cannot be written (here the disk is
+// full): a record command in there is refused too.
 TEST_P(Recording, ARecordCommandDuringTheStopIsRefused) {
     StartRecording();
     Ticks(10);
-    onPump = [&] { DispatchHotKey(HotKeyRecord); };
-    DispatchHotKey(HotKeyStop);
+    int commands = 0;
+    auto recordCommand = [&] {
+        ++commands;
+        DispatchHotKey(HotKeyRecord);
+    };
+    onPump = recordCommand;
+    SetMessageHook([&](const MessageBoxCall& call) {
+        messages.push_back(call.text);
+        recordCommand();
+        return mrOk;
+    });
+    {
+        std::optional<FileSizeLimit> full;
+        if (!Wav()) full.emplace(FileSize());
+        DispatchHotKey(HotKeyStop);
+    }
     onPump = nullptr;
+    SetMessageHook([&](const MessageBoxCall& call) {
+        messages.push_back(call.text);
+        return mrOk;
+    });
+    EXPECT_GE(commands, 1);
+    EXPECT_EQ(messages.size(), Wav() ? 0u : 1u);
     EXPECT_FALSE(Transport.Recording);
+    EXPECT_FALSE(Mp3EncoderBusy());
     EXPECT_TRUE(Monitoring());
     EXPECT_EQ(FilesInFolder().size(), 1u);
 }
