@@ -22,24 +22,16 @@
 #include "platform/winmm/backend.h"
 #include "platform/winmm/mmsystem.h"
 #include "platform/winmm/virtual.h"
+#include "tests/support/wave_format.h"
 
 extern char** environ;
 
 namespace {
 
+using testwinmm::Pcm;
+
 constexpr UINT kHdr = 32;
 constexpr int kBuffers = 40;
-
-WAVEFORMATEX Pcm(DWORD rate, WORD channels, WORD bits) {
-    WAVEFORMATEX f{};
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = channels;
-    f.nSamplesPerSec = rate;
-    f.wBitsPerSample = bits;
-    f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-    f.nAvgBytesPerSec = rate * f.nBlockAlign;
-    return f;
-}
 
 double ProcessCpuSeconds() {
     timespec ts;

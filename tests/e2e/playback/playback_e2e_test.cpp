@@ -29,6 +29,7 @@
 #include "tests/engine/wrecord/fixture.h"
 #include "tests/support/environment.h"
 #include "tests/support/files.h"
+#include "tests/support/signals.h"
 #include "tests/support/winmm.h"
 #include "window/Images.h"
 #include "window/Playback.h"
@@ -63,18 +64,9 @@ QApplication* App() {
     return instance;
 }
 
-// Pseudo-random stereo samples: every stretch of a few frames occurs once.
+// Pseudo-random stereo samples at half scale: every stretch of a few frames occurs once.
 std::vector<std::int16_t> Noise(double seconds) {
-    std::vector<std::int16_t> s(static_cast<std::size_t>(seconds * kRate) * 2);
-    std::uint32_t x = 0x13579BDF;
-    for (auto& v : s) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        v = static_cast<std::int16_t>(x >> 17);  // half scale
-        if (v == 0) v = 1;
-    }
-    return s;
+    return testsignals::Noise(static_cast<std::size_t>(seconds * kRate), 0x13579BDF, 17);
 }
 
 // The key symbols of F5, F7 and F9.

@@ -29,6 +29,7 @@
 #include "tests/support/environment.h"
 #include "tests/support/files.h"
 #include "tests/support/mp3.h"
+#include "tests/support/signals.h"
 #include "tests/support/winmm.h"
 #include "window/Images.h"
 #include "window/Transport.h"
@@ -61,16 +62,7 @@ QApplication* App() {
 // Pseudo-random stereo samples: every pair of frames occurs once, so a stretch of the
 // recording tells where in the signal it comes from.
 std::vector<std::int16_t> Noise(double seconds) {
-    std::vector<std::int16_t> s(static_cast<std::size_t>(seconds * kRate) * 2);
-    std::uint32_t x = 0x2468ACE1;
-    for (auto& v : s) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        v = static_cast<std::int16_t>(x >> 16);
-        if (v == 0) v = 1;
-    }
-    return s;
+    return testsignals::Noise(static_cast<std::size_t>(seconds * kRate), 0x2468ACE1);
 }
 
 // A tone whose loudness swells and fades, so that both charts change from block to block.

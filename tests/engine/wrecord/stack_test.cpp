@@ -17,6 +17,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "tests/engine/wrecord/fixture.h"
 #include "tests/support/environment.h"
+#include "tests/support/signals.h"
 #include "tests/support/winmm.h"
 
 namespace wrecord_test {
@@ -110,16 +111,7 @@ std::vector<std::int16_t> Tone(double seconds, double hz, double amplitude) {
 
 // Pseudo-random stereo samples: every few frames occur once, so the match is unambiguous.
 std::vector<std::int16_t> Noise(double seconds) {
-    std::vector<std::int16_t> s(static_cast<std::size_t>(seconds * kPlayRate) * 2);
-    std::uint32_t x = 0x2468ACE1;
-    for (auto& v : s) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        v = static_cast<std::int16_t>(x >> 16);
-        if (v == 0) v = 1;
-    }
-    return s;
+    return testsignals::Noise(static_cast<std::size_t>(seconds * kPlayRate), 0x2468ACE1);
 }
 
 // A half-scale chirp from 300 Hz to 3 kHz on both channels: its frequency at each moment says

@@ -14,9 +14,13 @@
 
 #include "platform/winmm/mmsystem.h"
 #include "tests/support/environment.h"
+#include "tests/support/signals.h"
+#include "tests/support/wave_format.h"
 #include "tests/support/winmm.h"
 
 namespace {
+
+using testwinmm::Pcm;
 
 using namespace std::chrono_literals;
 
@@ -27,30 +31,10 @@ constexpr int kPlayRate = 44100;
 constexpr double kSignalSeconds = 3.0;
 constexpr double kPi = 3.14159265358979323846;
 
-WAVEFORMATEX Pcm(DWORD rate, WORD channels, WORD bits) {
-    WAVEFORMATEX f{};
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = channels;
-    f.nSamplesPerSec = rate;
-    f.wBitsPerSample = bits;
-    f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-    f.nAvgBytesPerSec = rate * f.nBlockAlign;
-    return f;
-}
-
 // Pseudo-random stereo samples: every stretch of a few frames occurs once, so the place where
 // the capture matches is unambiguous. Frame 0 has no zero sample.
 std::vector<std::int16_t> Noise(std::size_t frames) {
-    std::vector<std::int16_t> s(frames * 2);
-    std::uint32_t x = 0x12345678;
-    for (auto& v : s) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        v = static_cast<std::int16_t>(x >> 16);
-        if (v == 0) v = 1;
-    }
-    return s;
+    return testsignals::Noise(frames, 0x12345678);
 }
 
 // Half-scale linear chirps between 300 Hz and 5 kHz with 10 ms fades: up on the left, down on

@@ -10,23 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/wave_format.h"
+
 namespace {
+
+using testwinmm::Pcm;
 
 constexpr UINT kHdr = 32;   // header size the callers pass
 constexpr UINT kCaps = 48;  // capability record size the callers pass
 constexpr DWORD kAllFormats = 0xFFFFF;
-
-WAVEFORMATEX Pcm(DWORD rate, WORD channels, WORD bits) {
-    WAVEFORMATEX f{};
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = channels;
-    f.nSamplesPerSec = rate;
-    f.wBitsPerSample = bits;
-    f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-    f.nAvgBytesPerSec = rate * f.nBlockAlign;
-    f.cbSize = 0;
-    return f;
-}
 
 // A signal whose every sample names its frame and channel.
 std::int16_t Ramp(std::uint64_t frame, int channel) {

@@ -1,0 +1,20 @@
+// The PCM wave format record the capture tests and benchmarks open devices with.
+#pragma once
+
+#include "platform/winmm/mmsystem.h"
+
+namespace testwinmm {
+
+inline WAVEFORMATEX Pcm(DWORD rate, WORD channels, WORD bits) {
+    WAVEFORMATEX f{};
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = channels;
+    f.nSamplesPerSec = rate;
+    f.wBitsPerSample = bits;
+    f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
+    f.nAvgBytesPerSec = rate * f.nBlockAlign;
+    f.cbSize = 0;
+    return f;
+}
+
+}  // namespace testwinmm
