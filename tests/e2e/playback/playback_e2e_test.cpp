@@ -29,6 +29,7 @@
 #include "tests/engine/wrecord/fixture.h"
 #include "tests/support/environment.h"
 #include "tests/support/files.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/signals.h"
 #include "tests/support/winmm.h"
 #include "window/Images.h"
@@ -48,19 +49,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using testqt::Pump;
+using testqt::PumpUntil;
 
 constexpr int kRate = 44100;
 
 QApplication* App() {
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        static int argc = 1;
-        static char name[] = "playback_e2e_test";
-        static char* argv[] = {name, nullptr};
-        auto* a = new QApplication(argc, argv);
-        InitPlaybackE2eSkin();
-        return a;
-    }();
+    static QApplication* instance =
+        testqt::NewApplication("xcb", "playback_e2e_test", InitPlaybackE2eSkin);
     return instance;
 }
 
@@ -180,22 +176,6 @@ class WholeWindow : public ::testing::Test {
         form1->show();
         ASSERT_TRUE(Capture.DeviceOpen) << (messages.empty() ? "" : messages[0]);
         Pump(300ms);
-    }
-
-    void Pump(Clock::duration d, const std::function<void()>& watch = nullptr) {
-        for (const auto end = Clock::now() + d; Clock::now() < end;) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (watch) watch();
-            QThread::msleep(2);
-        }
-    }
-
-    bool PumpUntil(const std::function<bool()>& condition, Clock::duration limit) {
-        for (const auto end = Clock::now() + limit; Clock::now() < end;) {
-            if (condition()) return true;
-            Pump(10ms);
-        }
-        return condition();
     }
 
     // The middle of a component on the screen.

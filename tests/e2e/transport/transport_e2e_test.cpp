@@ -29,6 +29,7 @@
 #include "tests/support/environment.h"
 #include "tests/support/files.h"
 #include "tests/support/mp3.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/signals.h"
 #include "tests/support/winmm.h"
 #include "window/Images.h"
@@ -43,19 +44,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using testqt::Pump;
+using testqt::PumpUntil;
 
 constexpr int kRate = 44100;
 
 QApplication* App() {
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        static int argc = 1;
-        static char name[] = "transport_e2e_test";
-        static char* argv[] = {name, nullptr};
-        auto* a = new QApplication(argc, argv);
-        InitTransportE2eSkin();
-        return a;
-    }();
+    static QApplication* instance =
+        testqt::NewApplication("xcb", "transport_e2e_test", InitTransportE2eSkin);
     return instance;
 }
 
@@ -176,24 +172,6 @@ class WholeWindow : public ::testing::Test {
         form1->show();
         ASSERT_EQ(Folders.CurrentFolder, recordings);
         ASSERT_TRUE(Capture.DeviceOpen) << (messages.empty() ? "" : messages[0]);
-    }
-
-    // Runs the window's events for a while; watch sees the state after every round.
-    void Pump(Clock::duration d, const std::function<void()>& watch = nullptr) {
-        for (const auto end = Clock::now() + d; Clock::now() < end;) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (watch) watch();
-            QThread::msleep(2);
-        }
-    }
-
-    // Runs events until the condition holds; false after the time given.
-    bool PumpUntil(const std::function<bool()>& condition, Clock::duration limit) {
-        for (const auto end = Clock::now() + limit; Clock::now() < end;) {
-            if (condition()) return true;
-            Pump(10ms);
-        }
-        return condition();
     }
 
     static void Press(const char* key) {

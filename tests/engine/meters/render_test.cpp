@@ -15,6 +15,7 @@
 #include "engine/Graph.h"
 #include "engine/Processing.h"
 #include "engine/global.h"
+#include "tests/support/qt_app.h"
 
 namespace {
 
@@ -42,13 +43,7 @@ void Keep(const QImage& image, const char* name) {
 
 class ChartRenderTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "render_test";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { app_ = testqt::NewApplication("offscreen", "render_test"); }
     static void TearDownTestSuite() {
         delete app_;
         app_ = nullptr;

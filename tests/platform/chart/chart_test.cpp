@@ -12,6 +12,8 @@
 #include <memory>
 #include <new>
 
+#include "tests/support/qt_app.h"
+
 // Every allocation of the program, counted while `counting` is set.
 namespace {
 std::atomic<bool> counting{false};
@@ -53,13 +55,7 @@ std::string Describe(const QColor& c) {
 
 class ChartTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "chart_test";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { app_ = testqt::NewApplication("offscreen", "chart_test"); }
     static void TearDownTestSuite() {
         delete app_;
         app_ = nullptr;

@@ -23,6 +23,7 @@
 #include "platform/vcl/MenuBinding.h"
 #include "platform/win/Windows.h"
 #include "platform/winmm/virtual.h"
+#include "tests/support/qt_app.h"
 #include "window/Images.h"
 #include "window/main.h"
 
@@ -35,15 +36,7 @@ void InitTestSkin() {
 namespace {
 
 QApplication& app() {
-    static QApplication* instance = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "main_test";
-        static char* argv[] = {name, nullptr};
-        auto* a = new QApplication(argc, argv);
-        InitTestSkin();
-        return a;
-    }();
+    static QApplication* instance = testqt::NewApplication("offscreen", "main_test", InitTestSkin);
     return *instance;
 }
 
