@@ -12,32 +12,13 @@
 
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/Windows.h"
+#include "tests/support/process_state.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        had_ = std::getenv(name) != nullptr;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_) {
-            setenv(name_, old_.c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-  private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
+using testprocess::ScopedEnv;
 
 TEST(Version, AnswersSixOneForARecordOfTheRightSizeOnly) {
     OSVERSIONINFOA info{};

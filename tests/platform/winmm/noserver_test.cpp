@@ -16,8 +16,11 @@
 
 #include "platform/winmm/mmsystem.h"
 #include "tests/support/environment.h"
+#include "tests/support/process_state.h"
 
 namespace {
+
+using testprocess::StderrCapture;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -41,31 +44,6 @@ struct Folder {
         path = mkdtemp(name);
     }
     ~Folder() { std::filesystem::remove_all(path); }
-};
-
-// Everything written to the standard error while it lives.
-class StderrCapture {
-  public:
-    StderrCapture() {
-        std::fflush(stderr);
-        file_ = std::tmpfile();
-        saved_ = dup(2);
-        dup2(fileno(file_), 2);
-    }
-    std::string Take() {
-        std::fflush(stderr);
-        dup2(saved_, 2);
-        close(saved_);
-        std::string text;
-        std::rewind(file_);
-        for (int c; (c = std::fgetc(file_)) != EOF;) text += static_cast<char>(c);
-        std::fclose(file_);
-        return text;
-    }
-
-  private:
-    std::FILE* file_;
-    int saved_;
 };
 
 // A server that takes the connection and never answers: connecting must give up by itself.

@@ -23,6 +23,7 @@
 #include "platform/vcl/MenuBinding.h"
 #include "platform/win/Windows.h"
 #include "platform/winmm/virtual.h"
+#include "tests/support/process_state.h"
 #include "tests/support/qt_app.h"
 #include "window/Images.h"
 #include "window/main.h"
@@ -34,6 +35,8 @@ void InitTestSkin() {
 }
 
 namespace {
+
+using testprocess::ScopedEnv;
 
 QApplication& app() {
     static QApplication* instance = testqt::NewApplication("offscreen", "main_test", InitTestSkin);
@@ -49,29 +52,6 @@ void send(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButton
 bool samePicture(const TImage* a, const TImage* b) {
     return a->Picture()->Bitmap().Image() == b->Picture()->Bitmap().Image();
 }
-
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-            had_ = true;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_) {
-            setenv(name_, old_.c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-  private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
 
 class MainWindow : public ::testing::Test {
   protected:
