@@ -102,7 +102,9 @@ bool Channel::GetData(std::uint8_t* out, std::size_t& bytes) {
     const std::uint8_t silence = format_.bits == 8 ? 0x80 : 0x00;
     const std::uint64_t heard = HeardInRing();
     const std::size_t cap = ring_.size();
-    // Bytes more than keep_ behind the output may be overwritten by the decoder any time.
+    // The decoder does not write into the ring while the bytes behind the output are copied.
+    std::lock_guard guard(decoder_lock_);
+    // Bytes more than keep_ behind the output are the decoder's to overwrite once it has the lock.
     auto oldest_kept = [this] {
         std::uint64_t r = read_.load(std::memory_order_acquire);
         return r > keep_ ? r - keep_ : 0;
@@ -120,11 +122,6 @@ bool Channel::GetData(std::uint8_t* out, std::size_t& bytes) {
         std::size_t len = static_cast<std::size_t>(std::min<std::uint64_t>(heard - p, cap - at));
         std::memcpy(out + index(p), ring_.data() + at, len);
         p += len;
-    }
-    // What the decoder overwrote meanwhile is not what was heard.
-    const std::uint64_t lost_end = std::min(heard, oldest_kept());
-    if (lost_end > from) {
-        std::memset(out + index(from), silence, static_cast<std::size_t>(lost_end - from));
     }
     bytes = n;
     return true;

@@ -104,6 +104,7 @@ class Mp3Decoder : public Decoder {
 
     std::size_t Read(std::uint8_t* out, std::size_t frames) override {
         // Never more than the scan counted, so that positions stay within the length.
+        if (position_ >= frames_) return 0;
         frames = static_cast<std::size_t>(std::min<std::uint64_t>(frames, frames_ - position_));
         const std::size_t align = format_.Align();
         const std::size_t want = frames * align;
@@ -124,7 +125,7 @@ class Mp3Decoder : public Decoder {
         if (frame > frames_) return false;
         off_t at = mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET);
         if (at < 0) return false;
-        position_ = static_cast<std::uint64_t>(at);
+        position_ = std::min<std::uint64_t>(static_cast<std::uint64_t>(at), frames_);
         return true;
     }
 
