@@ -189,12 +189,25 @@ class WholeWindow : public ::testing::Test {
 
     // Presses the left button on the thumb, moves it to the left edge given and lets go.
     void DragThumb(TImage* thumb, int left) {
-        // Pressed at once: the status tick may move the position thumb in between.
-        const QPoint from = Centre(thumb);
-        const int dx = left - thumb->Left();
-        ASSERT_TRUE(MoveTo(from));
-        ASSERT_TRUE(Xdotool({"mousedown", "1"}));
-        Pump(100ms);
+        // The status tick may move the position thumb away between the look at its place and
+        // the press (a slow machine): a press that missed it is let go and made again.
+        QPoint from;
+        int dx = 0;
+        bool caught = false;
+        for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+            from = Centre(thumb);
+            dx = left - thumb->Left();
+            Slider.DragStartX = -1;
+            ASSERT_TRUE(MoveTo(from));
+            ASSERT_TRUE(Xdotool({"mousedown", "1"}));
+            Pump(100ms);
+            caught = Slider.DragStartX >= 0;
+            if (!caught) {
+                ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+                Pump(100ms);
+            }
+        }
+        ASSERT_TRUE(caught) << "the press never caught the thumb";
         ASSERT_TRUE(MoveTo(from + QPoint(dx / 2, 0)));
         Pump(50ms);
         ASSERT_TRUE(MoveTo(from + QPoint(dx, 0)));
