@@ -386,6 +386,19 @@ void PollMp3Recording() {
     }
 }
 
+void DropFullMp3Buffers() {
+    if (!M.Mp3DeviceOpen) return;
+    const DWORD full = static_cast<DWORD>(M.LameSamples) * 2;
+    for (WAVEHDR& h : M.Mp3WaveHeaders) {
+        if (h.dwBytesRecorded != full) continue;
+        ++M.Mp3Sequence;
+        h.dwBytesRecorded = 0;
+        h.dwUser = static_cast<DWORD_PTR>(M.Mp3Sequence);
+        waveInAddBuffer(M.Mp3WaveIn, &h, kHeaderSize);
+    }
+    waveInStart(M.Mp3WaveIn);
+}
+
 void StopMp3Recording() {
     stopRecording(false);
 }

@@ -86,6 +86,8 @@ void ListFolderAgain() {
 // created again the recording ends here: nothing is written to a file that is not open.
 void RestartMp3File() {
     Mp3Capture.Mp3Stream.reset();
+    // What the second handle's ring holds now was captured before the restart.
+    DropFullMp3Buffers();
     try {
         Mp3Capture.Mp3Stream = std::make_unique<TFileStream>(Selection.CurrentFile, fmCreate);
     } catch (const EStreamError& e) {

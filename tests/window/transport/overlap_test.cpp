@@ -67,6 +67,24 @@ TEST_P(Recording, RestartEmptiesTheFileAndKeepsRecordingIntoIt) {
     }
 }
 
+// Almost a second captured but not yet polled when the restart comes: none of it reaches the
+// new file.
+TEST_P(Recording, SoundCapturedBeforeTheRestartIsLeftOut) {
+    StartRecording();
+    Ticks(10);
+    winmm_virtual::DeliverMs(device, 900, Coarse);
+    RestartRecording();
+    Ticks(25);
+    DispatchHotKey(HotKeyStop);
+    ASSERT_FALSE(Transport.Recording);
+
+    std::int64_t first = -1;
+    EXPECT_NEAR(Seconds(&first), 2.5, 0.15);
+    if (Wav()) {
+        EXPECT_NEAR(first, 19 * 4410, 100);  // to within the signal's steps of 100 frames
+    }
+}
+
 // The file cannot be made again (a folder has taken its name): the recording ends there and
 // then, monitoring comes back, the user is told, and nothing writes to the closed file.
 TEST_P(Recording, ARestartThatCannotCreateTheFileEndsTheRecording) {
