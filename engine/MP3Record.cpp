@@ -179,6 +179,14 @@ void releaseConversion() {
     FreeLameLibrary();
 }
 
+// Gives a buffer back to the second handle, empty, under the next sequence number.
+void requeueMp3Buffer(WAVEHDR& h) {
+    ++M.Mp3Sequence;
+    h.dwBytesRecorded = 0;
+    h.dwUser = static_cast<DWORD_PTR>(M.Mp3Sequence);
+    waveInAddBuffer(M.Mp3WaveIn, &h, kHeaderSize);
+}
+
 }  // namespace
 
 bool LoadLameLibrary() {
@@ -378,10 +386,7 @@ void PollMp3Recording() {
         if (!Transport.Paused && E.LameEncodedBytes != 0) {
             if (!appendToRecording(E.LameOutputBuffer.data(), E.LameEncodedBytes)) return;
         }
-        ++M.Mp3Sequence;
-        h.dwBytesRecorded = 0;
-        h.dwUser = static_cast<DWORD_PTR>(M.Mp3Sequence);
-        waveInAddBuffer(M.Mp3WaveIn, &h, kHeaderSize);
+        requeueMp3Buffer(h);
         waveInStart(M.Mp3WaveIn);
     }
 }
@@ -390,11 +395,7 @@ void DropFullMp3Buffers() {
     if (!M.Mp3DeviceOpen) return;
     const DWORD full = static_cast<DWORD>(M.LameSamples) * 2;
     for (WAVEHDR& h : M.Mp3WaveHeaders) {
-        if (h.dwBytesRecorded != full) continue;
-        ++M.Mp3Sequence;
-        h.dwBytesRecorded = 0;
-        h.dwUser = static_cast<DWORD_PTR>(M.Mp3Sequence);
-        waveInAddBuffer(M.Mp3WaveIn, &h, kHeaderSize);
+        if (h.dwBytesRecorded == full) requeueMp3Buffer(h);
     }
     waveInStart(M.Mp3WaveIn);
 }
