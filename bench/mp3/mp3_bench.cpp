@@ -24,6 +24,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/StdCtrls.h"
+#include "tests/support/system_calls.h"
 
 extern char** environ;
 
@@ -108,10 +109,11 @@ void convert(benchmark::State& state, bool vbr) {
     Mp3RecordUi.Label1 = &dialog.label;
     Mp3RecordUi.ProgressBar1 = &dialog.bar;
     int boxes = 0;
-    SetMessageHook([&](const MessageBoxCall&) {
-        ++boxes;
-        return mrOk;
-    });
+    testsupport::ScopedSystemCalls dialogs(DialogSystem,
+                                           DialogSystemCalls{.Message = [&](const MessageBoxCall&) {
+                                               ++boxes;
+                                               return mrOk;
+                                           }});
     for (auto _ : state) {
         Settings.BitRate = 128;
         Settings.VBR = vbr ? -1 : 0;
@@ -123,7 +125,6 @@ void convert(benchmark::State& state, bool vbr) {
         Transport.Converting = true;
         ConvertWavToMp3();
     }
-    SetMessageHook(nullptr);
     Mp3RecordUi = Mp3RecordOutlets{};
     if (boxes != 0) state.SkipWithError("the conversion showed a message");
     state.counters["x_realtime"] = benchmark::Counter(

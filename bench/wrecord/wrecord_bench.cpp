@@ -33,7 +33,7 @@ void StartRecording(const std::string& path) {
     ResetSharedState();
     winmm_virtual::Use();
     winmm_virtual::AddDevice("Bench", 0xFFFFF);
-    SetMessageHook([](const MessageBoxCall&) { return mrOk; });
+    DialogSystem.Message = [](const MessageBoxCall&) { return mrOk; };
     Settings.Wav = true;
     Settings.SamplesPerSecond = 96000;
     Settings.BitsPerSample = 16;
@@ -48,7 +48,7 @@ void StartRecording(const std::string& path) {
 void StopRecording(const std::string& path) {
     StopWavRecording();
     CloseCaptureDevice();
-    SetMessageHook(nullptr);
+    DialogSystem = DialogSystemCalls{};
     std::filesystem::remove(path);
 }
 

@@ -5,19 +5,8 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/VclWidgets.h"
 
-namespace {
-
-ColorDialogHook& hook() {
-    static ColorDialogHook h;
-    return h;
-}
-
-}  // namespace
-
-void SetColorDialogHook(ColorDialogHook h) { hook() = std::move(h); }
-
 bool TColorDialog::Execute() {
-    if (hook()) return hook()(Color);
+    if (DialogSystem.ChooseColor) return DialogSystem.ChooseColor(Color);
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
     const QColor chosen = QColorDialog::getColor(ToQColor(Color), QApplication::activeWindow());
     if (!chosen.isValid()) return false;

@@ -5,12 +5,9 @@
 #include <QString>
 #include <cstdio>
 
-namespace {
+DialogSystemCalls DialogSystem;
 
-MessageHook& hook() {
-    static MessageHook h;
-    return h;
-}
+namespace {
 
 QMessageBox::StandardButtons qtButtons(int buttons) {
     QMessageBox::StandardButtons b;
@@ -23,22 +20,27 @@ QMessageBox::StandardButtons qtButtons(int buttons) {
 
 int fromQt(int button) {
     switch (button) {
-        case QMessageBox::Yes: return mrYes;
-        case QMessageBox::No: return mrNo;
-        case QMessageBox::Ok: return mrOk;
-        case QMessageBox::Cancel: return mrCancel;
-        default: return mrNone;
+        case QMessageBox::Yes:
+            return mrYes;
+        case QMessageBox::No:
+            return mrNo;
+        case QMessageBox::Ok:
+            return mrOk;
+        case QMessageBox::Cancel:
+            return mrCancel;
+        default:
+            return mrNone;
     }
 }
 
 }  // namespace
 
-void SetMessageHook(MessageHook h) { hook() = std::move(h); }
-
-void ShowMessage(const std::string& text) { MessageDlg(text, TMsgDlgType::mtCustom, mbOK); }
+void ShowMessage(const std::string& text) {
+    MessageDlg(text, TMsgDlgType::mtCustom, mbOK);
+}
 
 int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) {
-    if (hook()) return hook()(MessageBoxCall{text, type, buttons});
+    if (DialogSystem.Message) return DialogSystem.Message(MessageBoxCall{text, type, buttons});
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         // No window system: say it on the error stream and take the first answer offered.
         std::fprintf(stderr, "%s\n", text.c_str());
@@ -52,11 +54,20 @@ int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) {
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     box.setText(shown);
     switch (type) {
-        case TMsgDlgType::mtWarning: box.setIcon(QMessageBox::Warning); break;
-        case TMsgDlgType::mtError: box.setIcon(QMessageBox::Critical); break;
-        case TMsgDlgType::mtInformation: box.setIcon(QMessageBox::Information); break;
-        case TMsgDlgType::mtConfirmation: box.setIcon(QMessageBox::Question); break;
-        case TMsgDlgType::mtCustom: break;
+        case TMsgDlgType::mtWarning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case TMsgDlgType::mtError:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case TMsgDlgType::mtInformation:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case TMsgDlgType::mtConfirmation:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case TMsgDlgType::mtCustom:
+            break;
     }
     box.setStandardButtons(qtButtons(buttons));
     return fromQt(box.exec());

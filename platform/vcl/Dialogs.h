@@ -1,5 +1,6 @@
-// Message and confirmation boxes. They are modal and run the window's message loop, so timers
-// keep firing while one is open. Tests install a hook that sees every box and gives its answer.
+// Message and confirmation boxes, and the colour dialog. They are modal and run the window's
+// message loop, so timers keep firing while one is open. Tests put their own answers in through
+// DialogSystem.
 #pragma once
 
 #include <cstdint>
@@ -31,16 +32,19 @@ void ShowMessage(const std::string& text);
 // A box with the given buttons; returns the result of the button pressed (mrYes, mrNo, ...).
 int MessageDlg(const std::string& text, TMsgDlgType type, int buttons);
 
-// With a hook installed no box is shown: the hook sees the call and returns the answer.
-using MessageHook = std::function<int(const MessageBoxCall&)>;
-void SetMessageHook(MessageHook hook);
-
 // The colour dialog: Execute shows it preset to Color; true when the user confirmed, with the
-// chosen colour in Color (0x00BBGGRR). Tests install a hook that answers instead of the user.
+// chosen colour in Color (0x00BBGGRR).
 class TColorDialog {
-public:
+  public:
     std::uint32_t Color = 0;
     bool Execute();
 };
-using ColorDialogHook = std::function<bool(std::uint32_t& color)>;
-void SetColorDialogHook(ColorDialogHook hook);
+
+// The boxes and dialogs the user answers; tests put their own in. An empty entry shows the real
+// one. Message answers ShowMessage and MessageDlg with a result (mrYes, mrOk, ...); ChooseColor
+// answers the colour dialog, true with the chosen colour in its argument.
+struct DialogSystemCalls {
+    std::function<int(const MessageBoxCall&)> Message;
+    std::function<bool(std::uint32_t& color)> ChooseColor;
+};
+extern DialogSystemCalls DialogSystem;

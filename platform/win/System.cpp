@@ -20,14 +20,11 @@
 
 namespace fs = std::filesystem;
 
+WinSystemCalls WinSystem;
+
 namespace {
 
 int reportedMajor = 6;
-
-TProgramStartHook& startHook() {
-    static TProgramStartHook hook;
-    return hook;
-}
 
 std::string homeFolder() {
     const char* home = std::getenv("HOME");
@@ -222,12 +219,10 @@ std::vector<std::string> MapWindowsCommand(const std::string& commandLine) {
     return words;
 }
 
-void SetProgramStartHook(TProgramStartHook hook) { startHook() = std::move(hook); }
-
 UINT WinExec(LPCSTR commandLine, UINT) {
     if (commandLine == nullptr) return 0;
     const std::vector<std::string> words = MapWindowsCommand(commandLine);
-    if (startHook()) return startHook()(words);
+    if (WinSystem.StartProgram) return WinSystem.StartProgram(words);
     if (words.empty()) return 2;  // ERROR_FILE_NOT_FOUND
     QString program = QString::fromStdString(words[0]);
     if (!program.contains('/')) {
@@ -243,6 +238,12 @@ UINT WinExec(LPCSTR commandLine, UINT) {
 
 HINSTANCE ShellExecuteA(HWND, LPCSTR, LPCSTR file, LPCSTR parameters, LPCSTR, int) {
     if (file == nullptr || *file == '\0') return reinterpret_cast<HINSTANCE>(2);
+    if (WinSystem.StartProgram) {
+        std::vector<std::string> words{"xdg-open", file};
+        if (parameters != nullptr && *parameters != '\0') words.emplace_back(parameters);
+        const UINT started = WinSystem.StartProgram(words);
+        return reinterpret_cast<HINSTANCE>(started > 31 ? 42 : started);
+    }
     const QString opener = QStandardPaths::findExecutable("xdg-open");
     if (opener.isEmpty()) return reinterpret_cast<HINSTANCE>(31);  // no association
     QStringList arguments{QString::fromUtf8(file)};

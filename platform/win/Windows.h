@@ -116,13 +116,16 @@ std::vector<std::string> MapWindowsCommand(const std::string& commandLine);
 // Starts the program without a shell and without waiting. Above 31 when it started; 2 when the
 // program was not found, 0 when it could not be started otherwise.
 UINT WinExec(LPCSTR commandLine, UINT showCommand);
-// For tests: with a hook installed no program starts; the hook sees the program and arguments
-// that WinExec would run and gives its result.
-using TProgramStartHook = std::function<UINT(const std::vector<std::string>& argv)>;
-void SetProgramStartHook(TProgramStartHook hook);
 // Opens a document or web address with the desktop's opener (xdg-open). Above 32 on success.
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters,
                         LPCSTR directory, int showCommand);
+// The program starts of WinExec and ShellExecuteA; tests put their own in. An empty entry starts
+// the program. StartProgram sees the program and arguments that would run ({"xdg-open", file}
+// for ShellExecuteA) and gives WinExec's result: above 31 when it started.
+struct WinSystemCalls {
+    std::function<UINT(const std::vector<std::string>& argv)> StartProgram;
+};
+extern WinSystemCalls WinSystem;
 
 // --- Time and pointer ---
 

@@ -31,6 +31,7 @@
 #include "tests/support/files.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/signals.h"
+#include "tests/support/system_calls.h"
 #include "tests/support/winmm.h"
 #include "window/Images.h"
 #include "window/Playback.h"
@@ -40,6 +41,7 @@
 
 // xcb after Qt.
 #include <xcb/xcb.h>
+#include <optional>
 
 void InitPlaybackE2eSkin() {
     Q_INIT_RESOURCE(skin);
@@ -137,10 +139,11 @@ class WholeWindow : public ::testing::Test {
         root = tmp.path();
         recordings = root + "/recordings";
         std::filesystem::create_directories(recordings);
-        SetMessageHook([this](const MessageBoxCall& call) {
-            messages.push_back(call.text);
-            return mrOk;
-        });
+        dialogs.emplace(DialogSystem,
+                        DialogSystemCalls{.Message = [this](const MessageBoxCall& call) {
+                            messages.push_back(call.text);
+                            return mrOk;
+                        }});
     }
 
     void TearDown() override {
@@ -150,8 +153,7 @@ class WholeWindow : public ::testing::Test {
         form1 = nullptr;
         form2 = nullptr;
         CloseCaptureDevice();
-        SetMessageHook(nullptr);
-        SetProgramStartHook(nullptr);
+        dialogs.reset();
         SetSettingsFileName("");
         ReleaseFilesState();
         ResetSharedState();
@@ -243,6 +245,7 @@ class WholeWindow : public ::testing::Test {
     testfiles::TempDir tmp;
     std::string root, recordings;
     std::vector<std::string> messages;
+    std::optional<testsupport::ScopedSystemCalls<DialogSystemCalls>> dialogs;
     TForm1* form1 = nullptr;
     TForm2* form2 = nullptr;
 };
@@ -366,11 +369,13 @@ TEST_F(WholeWindow, ChangedDefaultSourceRestartsTheProgramWhichFindsTheHotKeysFr
     ASSERT_FALSE(KeysFree(keys)) << "the window does not hold its hot keys";
     std::vector<std::vector<std::string>> started;
     bool keysFreeAtStart = false;
-    SetProgramStartHook([&](const std::vector<std::string>& argv) -> UINT {
-        started.push_back(argv);
-        keysFreeAtStart = KeysFree(keys);
-        return 33;
-    });
+    testsupport::ScopedSystemCalls programs(
+        WinSystem,
+        WinSystemCalls{.StartProgram = [&](const std::vector<std::string>& argv) -> UINT {
+            started.push_back(argv);
+            keysFreeAtStart = KeysFree(keys);
+            return 33;
+        }});
     OtherSource other;
     ASSERT_TRUE(other.Loaded());
     const std::string before = Window.LastDeviceName;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "tests/support/mp3.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/signals.h"
+#include "tests/support/system_calls.h"
 #include "tests/support/winmm.h"
 #include "window/Images.h"
 #include "window/Transport.h"
@@ -133,10 +135,11 @@ class WholeWindow : public ::testing::Test {
         root = tmp.path();
         recordings = root + "/recordings";
         std::filesystem::create_directories(recordings);
-        SetMessageHook([this](const MessageBoxCall& call) {
-            messages.push_back(call.text);
-            return mrOk;
-        });
+        dialogs.emplace(DialogSystem,
+                        DialogSystemCalls{.Message = [this](const MessageBoxCall& call) {
+                            messages.push_back(call.text);
+                            return mrOk;
+                        }});
     }
 
     void TearDown() override {
@@ -145,7 +148,7 @@ class WholeWindow : public ::testing::Test {
         form1 = nullptr;
         form2 = nullptr;
         CloseCaptureDevice();  // what the exits close, as after the program's end
-        SetMessageHook(nullptr);
+        dialogs.reset();
         SetSettingsFileName("");
         ReleaseFilesState();
         ResetSharedState();
@@ -218,6 +221,7 @@ class WholeWindow : public ::testing::Test {
     testfiles::TempDir tmp;
     std::string root, recordings;
     std::vector<std::string> messages;
+    std::optional<testsupport::ScopedSystemCalls<DialogSystemCalls>> dialogs;
     TForm1* form1 = nullptr;
     TForm2* form2 = nullptr;
 };

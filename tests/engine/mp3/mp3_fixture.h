@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/winmm/virtual.h"
 #include "tests/support/mp3.h"
+#include "tests/support/system_calls.h"
 
 namespace mp3fixture {
 
@@ -116,11 +118,12 @@ class Mp3Test : public testing::Test {
         Settings.MaxBitRate = 320;
         Settings.VBRQuality = 2;
         Settings.BitsPerSample = 8;
-        SetMessageHook([this](const MessageBoxCall& call) {
-            messages.push_back(call.text);
-            if (onMessage) onMessage();
-            return mrOk;
-        });
+        dialogs.emplace(DialogSystem,
+                        DialogSystemCalls{.Message = [this](const MessageBoxCall& call) {
+                            messages.push_back(call.text);
+                            if (onMessage) onMessage();
+                            return mrOk;
+                        }});
         Application->OnProcessMessages = [this] {
             ++pumps;
             if (onPump) onPump();
@@ -131,7 +134,7 @@ class Mp3Test : public testing::Test {
         onMessage = nullptr;
         onPump = nullptr;
         if (Transport.Recording) StopMp3Recording();
-        SetMessageHook(nullptr);
+        dialogs.reset();
         Application->OnProcessMessages = nullptr;
         Mp3RecordUi = Mp3RecordOutlets{};
         winmm_virtual::UseSoundServer();
@@ -152,6 +155,7 @@ class Mp3Test : public testing::Test {
 
     std::string dir;
     std::vector<std::string> messages;
+    std::optional<testsupport::ScopedSystemCalls<DialogSystemCalls>> dialogs;
     std::function<void()> onMessage;
     int pumps = 0;
     std::function<void()> onPump;

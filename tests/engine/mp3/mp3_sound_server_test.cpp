@@ -13,6 +13,7 @@
 #include "tests/engine/mp3/mp3_fixture.h"
 #include "tests/support/environment.h"
 #include "tests/support/mp3.h"
+#include "tests/support/system_calls.h"
 #include "tests/support/winmm.h"
 
 namespace {
@@ -23,10 +24,11 @@ TEST(Mp3SoundServer, TenSecondRecordingDecodesToTenSecondsOfThePlayedTone) {
     REQUIRE_SOUND_SERVER();
     ResetSharedState();
     std::vector<std::string> messages;
-    SetMessageHook([&](const MessageBoxCall& call) {
-        messages.push_back(call.text);
-        return mrOk;
-    });
+    testsupport::ScopedSystemCalls dialogs(
+        DialogSystem, DialogSystemCalls{.Message = [&](const MessageBoxCall& call) {
+            messages.push_back(call.text);
+            return mrOk;
+        }});
     char pattern[] = "/tmp/zembrel-mp3-live-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const std::string dir = pattern;
@@ -87,7 +89,6 @@ TEST(Mp3SoundServer, TenSecondRecordingDecodesToTenSecondsOfThePlayedTone) {
     waveInReset(monitor);
     waveInUnprepareHeader(monitor, &header, 32);
     waveInClose(monitor);
-    SetMessageHook(nullptr);
     EXPECT_TRUE(messages.empty());
 
     std::vector<std::uint8_t> mp3 = mp3test::ReadFile(Selection.CurrentFile);

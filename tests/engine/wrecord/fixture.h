@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "engine/global.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/winmm/virtual.h"
+#include "tests/support/system_calls.h"
 
 namespace wrecord_test {
 
@@ -114,10 +116,11 @@ class CaptureFixture : public ::testing::Test {
         ResetSharedState();
         winmm_virtual::Use();
         device = winmm_virtual::AddDevice("Test microphone", kAllFormats);
-        SetMessageHook([this](const MessageBoxCall& call) {
-            messages.push_back(call.text);
-            return mrOk;
-        });
+        dialogs.emplace(DialogSystem,
+                        DialogSystemCalls{.Message = [this](const MessageBoxCall& call) {
+                            messages.push_back(call.text);
+                            return mrOk;
+                        }});
         WavRecordingEndedHook = [this] { ++endedHookCalls; };
         Settings.Wav = true;
         SetFormat(44100, 16, 2);
@@ -135,7 +138,7 @@ class CaptureFixture : public ::testing::Test {
     void TearDown() override {
         CloseCaptureDevice();
         WavWriter.WavStream.reset();
-        SetMessageHook(nullptr);
+        dialogs.reset();
         WavRecordingEndedHook = nullptr;
         TearDownCharts();
         ResetSharedState();
@@ -205,6 +208,7 @@ class CaptureFixture : public ::testing::Test {
 
     UINT device = 0;
     std::vector<std::string> messages;
+    std::optional<testsupport::ScopedSystemCalls<DialogSystemCalls>> dialogs;
     int endedHookCalls = 0;
     std::filesystem::path folder;
 };

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "tests/engine/wrecord/fixture.h"
 #include "tests/support/environment.h"
 #include "tests/support/signals.h"
+#include "tests/support/system_calls.h"
 #include "tests/support/winmm.h"
 
 namespace wrecord_test {
@@ -34,10 +36,11 @@ class SoundServer : public ::testing::Test {
     void SetUp() override {
         REQUIRE_SOUND_SERVER();
         ResetSharedState();
-        SetMessageHook([this](const MessageBoxCall& call) {
-            messages.push_back(call.text);
-            return mrOk;
-        });
+        dialogs.emplace(DialogSystem,
+                        DialogSystemCalls{.Message = [this](const MessageBoxCall& call) {
+                            messages.push_back(call.text);
+                            return mrOk;
+                        }});
         CreateMeterCharts(nullptr);
         LayoutCharts();
         Settings.Wav = true;
@@ -62,7 +65,7 @@ class SoundServer : public ::testing::Test {
     void TearDown() override {
         CloseCaptureDevice();
         WavWriter.WavStream.reset();
-        SetMessageHook(nullptr);
+        dialogs.reset();
         DestroyMeterCharts();
         ResetSharedState();
         std::error_code ignored;
@@ -89,6 +92,7 @@ class SoundServer : public ::testing::Test {
     }
 
     std::vector<std::string> messages;
+    std::optional<testsupport::ScopedSystemCalls<DialogSystemCalls>> dialogs;
     std::filesystem::path folder;
 };
 

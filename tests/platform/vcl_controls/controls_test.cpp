@@ -19,7 +19,6 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/CustomForm.h"
 #include "platform/vcl/Dialogs.h"
-#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/GridControl.h"
 #include "platform/vcl/ImgList.h"
@@ -27,6 +26,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/VclForm.h"
 #include "platform/vcl/VclWidgets.h"
+#include "tests/support/system_calls.h"
 
 namespace {
 
@@ -354,18 +354,18 @@ TEST_F(Controls, ColorDialogGivesTheChosenColourOnlyWhenConfirmed) {
     TColorDialog dialog;
     dialog.Color = clRed;
     std::uint32_t offered = 0;
-    SetColorDialogHook([&](std::uint32_t& color) {
-        offered = color;
-        color = clNavy;
-        return true;
-    });
+    testsupport::ScopedSystemCalls dialogs(
+        DialogSystem, DialogSystemCalls{.ChooseColor = [&](std::uint32_t& color) {
+            offered = color;
+            color = clNavy;
+            return true;
+        }});
     EXPECT_TRUE(dialog.Execute());
     EXPECT_EQ(offered, clRed);
     EXPECT_EQ(dialog.Color, clNavy);
-    SetColorDialogHook([](std::uint32_t&) { return false; });
+    DialogSystem.ChooseColor = [](std::uint32_t&) { return false; };
     EXPECT_FALSE(dialog.Execute());
     EXPECT_EQ(dialog.Color, clNavy);
-    SetColorDialogHook(nullptr);
 }
 
 // --- Forms ---

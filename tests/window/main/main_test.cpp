@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "platform/winmm/virtual.h"
 #include "tests/support/process_state.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/system_calls.h"
 #include "window/Images.h"
 #include "window/main.h"
 
@@ -68,21 +70,24 @@ class MainWindow : public ::testing::Test {
         winmm_virtual::AddDevice("Virtual Line In", 0xFFFFF);
         bass_virtual::Use();
         SetReportedWindowsVersion(-1);
-        SetMessageHook([this](const MessageBoxCall& call) {
-            boxes.push_back(call.text);
-            return answer;
-        });
-        SetProgramStartHook([this](const std::vector<std::string>& argv) -> UINT {
-            std::string line;
-            for (const auto& a : argv) line += (line.empty() ? "" : " ") + a;
-            started.push_back(line);
-            return 33;
-        });
+        dialogs.emplace(DialogSystem,
+                        DialogSystemCalls{.Message = [this](const MessageBoxCall& call) {
+                            boxes.push_back(call.text);
+                            return answer;
+                        }});
+        programs.emplace(
+            WinSystem,
+            WinSystemCalls{.StartProgram = [this](const std::vector<std::string>& argv) -> UINT {
+                std::string line;
+                for (const auto& a : argv) line += (line.empty() ? "" : " ") + a;
+                started.push_back(line);
+                return 33;
+            }});
     }
     void TearDown() override {
         destroy();
-        SetMessageHook(nullptr);
-        SetProgramStartHook(nullptr);
+        dialogs.reset();
+        programs.reset();
         SetReportedWindowsVersion(-1);
         SetSettingsFileName("");
         winmm_virtual::UseSoundServer();
@@ -122,6 +127,8 @@ class MainWindow : public ::testing::Test {
     TForm2* form2 = nullptr;
     std::vector<std::string> boxes;
     std::vector<std::string> started;
+    std::optional<testsupport::ScopedSystemCalls<WinSystemCalls>> programs;
+    std::optional<testsupport::ScopedSystemCalls<DialogSystemCalls>> dialogs;
     int answer = mrYes;
 };
 
@@ -209,10 +216,10 @@ TEST_F(MainWindow, PressMovesTheButtonAndAnyReleaseMovesItBackAndRunsTheAction) 
 
 TEST_F(MainWindow, MixerFallsBackToTheControlPanelWhenItDoesNotStart) {
     create();
-    SetProgramStartHook([this](const std::vector<std::string>& argv) -> UINT {
+    WinSystem.StartProgram = [this](const std::vector<std::string>& argv) -> UINT {
         started.push_back(argv.empty() ? "" : argv[0]);
         return started.size() == 1 ? 2 : 33;
-    });
+    };
     StartRecordingMixer();
     EXPECT_EQ(started.size(), 2u);
 }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "platform/winmm/virtual.h"
 #include "tests/support/bass.h"
 #include "tests/support/files.h"
+#include "tests/support/system_calls.h"
 #include "window/Images.h"
 #include "window/Playback.h"
 #include "window/Status.h"
@@ -90,15 +92,20 @@ class WindowFixture : public ::testing::Test {
         winmm_virtual::Use();
         bass_virtual::Use();
         SetReportedWindowsVersion(-1);
-        SetMessageHook([this](const MessageBoxCall& call) {
-            messages.push_back(call.text);
-            if (onMessage) onMessage(call.text);
-            return mrOk;
-        });
-        SetProgramStartHook([this](const std::vector<std::string>& argv) -> UINT {
-            started.push_back(argv);
-            return 33;
-        });
+        dialogs.emplace(DialogSystem,
+                        DialogSystemCalls{.Message = [this](const MessageBoxCall& call) {
+                            messages.push_back(call.text);
+                            if (onMessage) onMessage(call.text);
+                            return mrOk;
+                        }});
+        programs.emplace(
+            WinSystem,
+            WinSystemCalls{.StartProgram = [this](const std::vector<std::string>& argv) -> UINT {
+                started.push_back(argv);
+                return 33;
+            }});
+        statusCalls.emplace(StatusSystem, StatusSystemCalls{});
+        transportCalls.emplace(TransportSystem, TransportSystemCalls{});
     }
 
     void TearDown() override {
@@ -109,11 +116,11 @@ class WindowFixture : public ::testing::Test {
         delete form1;
         form1 = nullptr;
         form2 = nullptr;
-        SetMessageHook(nullptr);
-        SetProgramStartHook(nullptr);
+        dialogs.reset();
+        programs.reset();
         SetReportedWindowsVersion(-1);
-        StatusSystem = StatusSystemCalls{};
-        TransportSystem = TransportSystemCalls{};
+        statusCalls.reset();
+        transportCalls.reset();
         WavRecordingEndedHook = nullptr;
         Mp3RecordingEndedHook = nullptr;
         SetSettingsFileName("");
@@ -208,6 +215,10 @@ class WindowFixture : public ::testing::Test {
     TForm2* form2 = nullptr;
     std::vector<std::uint8_t> pcm;
     std::vector<std::string> messages;
+    std::optional<testsupport::ScopedSystemCalls<DialogSystemCalls>> dialogs;
+    std::optional<testsupport::ScopedSystemCalls<WinSystemCalls>> programs;
+    std::optional<testsupport::ScopedSystemCalls<StatusSystemCalls>> statusCalls;
+    std::optional<testsupport::ScopedSystemCalls<TransportSystemCalls>> transportCalls;
     std::function<void(const std::string&)> onMessage;
     std::vector<std::vector<std::string>> started;
 };

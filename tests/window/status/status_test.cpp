@@ -222,10 +222,10 @@ TEST_F(Status, RenamedDeviceWhileIdleRestartsTheProgramByItsOwnPath) {
 }
 
 TEST_F(Status, RestartThatCannotStartTheProgramSaysSo) {
-    SetProgramStartHook([this](const std::vector<std::string>& argv) -> UINT {
+    WinSystem.StartProgram = [this](const std::vector<std::string>& argv) -> UINT {
         started.push_back(argv);
         return 2;
-    });
+    };
     RenameDevice("USB Microphone");
     UpdateStatus();
     ASSERT_EQ(messages.size(), 2u);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "platform/winmm/virtual.h"
 #include "tests/engine/wrecord/fixture.h"
 #include "tests/support/files.h"
+#include "tests/support/system_calls.h"
 #include "window/Transport.h"
 
 namespace transport_test {
@@ -60,14 +62,16 @@ class TransportFixture : public ::testing::Test {
         device = winmm_virtual::AddDevice("Test microphone", wrecord_test::kAllFormats);
         bass_virtual::Use();
         BASS_Init(-1, 44100, 0, nullptr, nullptr);
-        SetMessageHook([this](const MessageBoxCall& call) {
-            messages.push_back(call.text);
-            return mrOk;
-        });
+        dialogs.emplace(DialogSystem,
+                        DialogSystemCalls{.Message = [this](const MessageBoxCall& call) {
+                            messages.push_back(call.text);
+                            return mrOk;
+                        }});
         Application->OnProcessMessages = [this] {
             if (onPump) onPump();
         };
-        TransportSystem.TickCount = [this] { return tick; };
+        transportCalls.emplace(TransportSystem,
+                               TransportSystemCalls{.TickCount = [this] { return tick; }});
         folder = std::filesystem::temp_directory_path() /
                  ("transport-" + std::to_string(::getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -85,9 +89,9 @@ class TransportFixture : public ::testing::Test {
         onPump = nullptr;
         StopAll();
         CloseCaptureDevice();
-        SetMessageHook(nullptr);
+        dialogs.reset();
         Application->OnProcessMessages = nullptr;
-        TransportSystem = TransportSystemCalls{};
+        transportCalls.reset();
         WavRecordingEndedHook = nullptr;
         Mp3RecordingEndedHook = nullptr;
         DestroyMeterCharts();
@@ -146,6 +150,8 @@ class TransportFixture : public ::testing::Test {
     UINT device = 0;
     std::uint32_t tick = 1000;
     std::vector<std::string> messages;
+    std::optional<testsupport::ScopedSystemCalls<DialogSystemCalls>> dialogs;
+    std::optional<testsupport::ScopedSystemCalls<TransportSystemCalls>> transportCalls;
     std::function<void()> onPump;
     std::filesystem::path folder;
 };

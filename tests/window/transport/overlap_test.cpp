@@ -164,21 +164,21 @@ TEST_P(Recording, ARecordCommandDuringTheStopIsRefused) {
         DispatchHotKey(HotKeyRecord);
     };
     onPump = recordCommand;
-    SetMessageHook([&](const MessageBoxCall& call) {
+    DialogSystem.Message = [&](const MessageBoxCall& call) {
         messages.push_back(call.text);
         recordCommand();
         return mrOk;
-    });
+    };
     {
         std::optional<FileSizeLimit> full;
         if (!Wav()) full.emplace(FileSize());
         DispatchHotKey(HotKeyStop);
     }
     onPump = nullptr;
-    SetMessageHook([&](const MessageBoxCall& call) {
+    DialogSystem.Message = [&](const MessageBoxCall& call) {
         messages.push_back(call.text);
         return mrOk;
-    });
+    };
     EXPECT_GE(commands, 1);
     EXPECT_EQ(messages.size(), Wav() ? 0u : 1u);
     EXPECT_FALSE(Transport.Recording);

@@ -147,10 +147,10 @@ TEST_F(InWindow, BothWaysOutStopTheRecordingFirst) {
     for (int way = 0; way < 2; ++way) {
         SCOPED_TRACE(way == 0 ? "close" : "exit");
         messages.clear();
-        SetMessageHook([this](const MessageBoxCall& call) {
+        DialogSystem.Message = [this](const MessageBoxCall& call) {
             messages.push_back(call.text);
             return mrYes;
-        });
+        };
         OpenMonitor();
         StartRecording();
         ASSERT_TRUE(Transport.Recording);
