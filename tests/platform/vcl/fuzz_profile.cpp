@@ -1,6 +1,6 @@
 // libFuzzer target for the profile-file reader and writer, run by hand (not built in CI):
 //   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
-//       platform/vcl/IniFiles.cpp tests/platform/vcl_ini/fuzz_profile.cpp -o /tmp/fuzz_profile
+//       platform/vcl/IniFiles.cpp tests/platform/vcl/fuzz_profile.cpp -o /tmp/fuzz_profile
 //   /tmp/fuzz_profile -max_total_time=300 -max_len=4096
 // The input is a section name, a key name and a value, each ended by a zero byte, followed by
 // the file's contents. Besides not crashing, it checks that a write reads back as written, that
