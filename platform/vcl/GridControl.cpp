@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -21,6 +22,37 @@ VclStringGrid* gridWidget(const TControl& c) {
 }
 
 }  // namespace
+
+// The grid's widget hands its keys, wheel and size to the control it carries.
+VclStringGrid::VclStringGrid(QWidget* parent)
+    : VclControlWidget(parent), scrollBar_(new QScrollBar(Qt::Vertical, this)) {
+    scrollBar_->hide();
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void VclStringGrid::keyPressEvent(QKeyEvent* event) {
+    if (auto* grid = dynamic_cast<TStringGridControl*>(ControlOf(this))) {
+        grid->KeyDown(event->key());
+        event->accept();
+        return;
+    }
+    VclControlWidget::keyPressEvent(event);
+}
+
+void VclStringGrid::wheelEvent(QWheelEvent* event) {
+    if (auto* grid = dynamic_cast<TStringGridControl*>(ControlOf(this))) {
+        const int steps = event->angleDelta().y() / 40;  // three rows a notch
+        grid->SetTopRow(grid->TopRow() - steps);
+        event->accept();
+    }
+}
+
+void VclStringGrid::resizeEvent(QResizeEvent* event) {
+    VclControlWidget::resizeEvent(event);
+    const int w = scrollBar_->sizeHint().width();
+    scrollBar_->setGeometry(width() - w, 0, w, height());
+    if (auto* grid = dynamic_cast<TStringGridControl*>(ControlOf(this))) grid->WidgetResized();
+}
 
 struct TStringGridControl::Popup {
     QPointer<QMenu> menu;

@@ -1,12 +1,7 @@
 #include "platform/vcl/VclWidgets.h"
 
-#include "platform/vcl/GridControl.h"
-
-#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QResizeEvent>
-#include <QWheelEvent>
 #include <cmath>
 #include <cstdlib>
 
@@ -19,36 +14,6 @@ void VclControlWidget::paintEvent(QPaintEvent*) {
     if (control == nullptr) return;
     QPainter painter(this);
     control->Paint(&painter);
-}
-
-VclStringGrid::VclStringGrid(QWidget* parent)
-    : VclControlWidget(parent), scrollBar_(new QScrollBar(Qt::Vertical, this)) {
-    scrollBar_->hide();
-    setFocusPolicy(Qt::StrongFocus);
-}
-
-void VclStringGrid::keyPressEvent(QKeyEvent* event) {
-    if (auto* grid = dynamic_cast<TStringGridControl*>(ControlOf(this))) {
-        grid->KeyDown(event->key());
-        event->accept();
-        return;
-    }
-    VclControlWidget::keyPressEvent(event);
-}
-
-void VclStringGrid::wheelEvent(QWheelEvent* event) {
-    if (auto* grid = dynamic_cast<TStringGridControl*>(ControlOf(this))) {
-        const int steps = event->angleDelta().y() / 40;  // three rows a notch
-        grid->SetTopRow(grid->TopRow() - steps);
-        event->accept();
-    }
-}
-
-void VclStringGrid::resizeEvent(QResizeEvent* event) {
-    VclControlWidget::resizeEvent(event);
-    const int w = scrollBar_->sizeHint().width();
-    scrollBar_->setGeometry(width() - w, 0, w, height());
-    if (auto* grid = dynamic_cast<TStringGridControl*>(ControlOf(this))) grid->WidgetResized();
 }
 
 VclComponent::VclComponent(QWidget* parent) : QWidget(parent) {
