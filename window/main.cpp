@@ -18,7 +18,6 @@
 #include "platform/win/Windows.h"
 #include "platform/winmm/mmsystem.h"
 #include "ui_main.h"
-#include "window/Images.h"
 #include "window/Transport.h"
 
 namespace fs = std::filesystem;
@@ -43,11 +42,6 @@ void closeMixerWindows(const std::vector<std::string>& titles) {
             PostMessageA(window, WM_QUIT, 0, 0);
         }
     }
-}
-
-// A: the picture of B.
-void showPicture(TImage* a, const TImage* b) {
-    a->Picture()->Assign(b->Picture());
 }
 
 // Loads a chart's background picture at start-up. A picture that exists but cannot be decoded
@@ -429,187 +423,6 @@ void TForm1::FormDestroy(TObject*) {
     SetMessageHandler(handle, nullptr);
     BASS_RecordFree();
     BASS_Free();
-}
-
-// --- Skin buttons ---
-
-namespace {
-
-struct SkinButton {
-    TImage* TForm1::*button;
-    TImage* TForm2::*hover;
-    std::vector<std::pair<TImage * TForm1::*, TImage * TForm2::*>> neighbours;
-};
-
-void hover(const SkinButton& b) {
-    for (const auto& [neighbour, normal] : b.neighbours) {
-        showPicture(Form1->*neighbour, Form2->*normal);
-    }
-    showPicture(Form1->*b.button, Form2->*b.hover);
-    Window.HoverActive = true;
-}
-
-void press(TImage* button) {
-    button->SetTop(button->Top() + 1);
-    button->SetLeft(button->Left() + 1);
-}
-
-void release(TImage* button) {
-    button->SetTop(button->Top() - 1);
-    button->SetLeft(button->Left() - 1);
-}
-
-const SkinButton kControl{
-    &TForm1::ImageControl, &TForm2::ImageControl2, {{&TForm1::ImageRecord, &TForm2::ImageRecord1}}};
-const SkinButton kRecord{&TForm1::ImageRecord,
-                         &TForm2::ImageRecord2,
-                         {{&TForm1::ImageControl, &TForm2::ImageControl1},
-                          {&TForm1::ImageRestart, &TForm2::ImageRestart1}}};
-const SkinButton kRestart{
-    &TForm1::ImageRestart,
-    &TForm2::ImageRestart2,
-    {{&TForm1::ImageRecord, &TForm2::ImageRecord1}, {&TForm1::ImagePause, &TForm2::ImagePause1}}};
-const SkinButton kPause{
-    &TForm1::ImagePause,
-    &TForm2::ImagePause2,
-    {{&TForm1::ImageRestart, &TForm2::ImageRestart1}, {&TForm1::ImageStop, &TForm2::ImageStop1}}};
-const SkinButton kStop{
-    &TForm1::ImageStop,
-    &TForm2::ImageStop2,
-    {{&TForm1::ImagePause, &TForm2::ImagePause1}, {&TForm1::ImagePlay, &TForm2::ImagePlay1}}};
-const SkinButton kPlay{
-    &TForm1::ImagePlay, &TForm2::ImagePlay2, {{&TForm1::ImageStop, &TForm2::ImageStop1}}};
-const SkinButton kFiles{&TForm1::ImageFiles, &TForm2::ImageFiles2, {}};
-
-}  // namespace
-
-void StartRecordingMixer() {
-    if (WinExec("Sndvol32.exe -R", SW_SHOWNORMAL) < 31) {
-        WinExec("control mmsys.cpl,,1", SW_SHOWNORMAL);
-    }
-}
-
-void TForm1::ImageControlMouseMove(TObject*, TShiftState, int, int) {
-    hover(kControl);
-}
-void TForm1::ImageControlMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-    press(ImageControl);
-}
-void TForm1::ImageControlMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
-    release(ImageControl);
-    StartRecordingMixer();
-}
-
-void TForm1::ImageRecordMouseMove(TObject*, TShiftState, int, int) {
-    hover(kRecord);
-}
-void TForm1::ImageRecordMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-    press(ImageRecord);
-}
-void TForm1::ImageRecordMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
-    release(ImageRecord);
-    StartRecording();
-}
-
-void TForm1::ImageRestartMouseMove(TObject*, TShiftState, int, int) {
-    hover(kRestart);
-}
-void TForm1::ImageRestartMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-    press(ImageRestart);
-}
-void TForm1::ImageRestartMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
-    release(ImageRestart);
-    RestartRecording();
-}
-
-void TForm1::ImagePauseMouseMove(TObject*, TShiftState, int, int) {
-    hover(kPause);
-}
-void TForm1::ImagePauseMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-    press(ImagePause);
-}
-void TForm1::ImagePauseMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
-    release(ImagePause);
-    TogglePause();
-}
-
-void TForm1::ImageStopMouseMove(TObject*, TShiftState, int, int) {
-    hover(kStop);
-}
-void TForm1::ImageStopMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-    press(ImageStop);
-}
-void TForm1::ImageStopMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
-    release(ImageStop);
-    StopAll();
-}
-
-void TForm1::ImagePlayMouseMove(TObject*, TShiftState, int, int) {
-    hover(kPlay);
-}
-void TForm1::ImagePlayMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-    press(ImagePlay);
-}
-void TForm1::ImagePlayMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
-    release(ImagePlay);
-    PlayIfIdle();
-}
-
-void TForm1::ImageFilesMouseMove(TObject*, TShiftState, int, int) {
-    hover(kFiles);
-}
-void TForm1::ImageFilesMouseDown(TObject*, TMouseButton, TShiftState, int, int) {
-    press(ImageFiles);
-}
-void TForm1::ImageFilesMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
-    release(ImageFiles);
-    ToggleFileList();
-}
-
-void ResetSkinButtons() {
-    if (!Window.HoverActive) return;
-    showPicture(Form1->ImageControl, Form2->ImageControl1);
-    showPicture(Form1->ImageRecord, Form2->ImageRecord1);
-    showPicture(Form1->ImageRestart, Form2->ImageRestart1);
-    showPicture(Form1->ImagePause, Form2->ImagePause1);
-    showPicture(Form1->ImageStop, Form2->ImageStop1);
-    showPicture(Form1->ImagePlay, Form2->ImagePlay1);
-    showPicture(Form1->ImageFiles, Form2->ImageFiles1);
-    showPicture(Form1->ImagePos, Form2->ImageHPlay1);
-    showPicture(Form1->ImageVol, Transport.Playing ? Form2->ImageHPlay1 : Form2->ImageHRec1);
-    Window.HoverActive = false;
-}
-
-void TForm1::FormMouseMove(TObject*, TShiftState, int, int) {
-    ResetSkinButtons();
-}
-void TForm1::ImageStatusMouseMove(TObject*, TShiftState, int, int) {
-    ResetSkinButtons();
-}
-void TForm1::ImageScreen1MouseMove(TObject*, TShiftState, int, int) {
-    ResetSkinButtons();
-}
-void TForm1::ImageScreen2MouseMove(TObject*, TShiftState, int, int) {
-    ResetSkinButtons();
-}
-void TForm1::ChartWaveMouseMove(TObject*, TShiftState, int, int) {
-    ResetSkinButtons();
-}
-void TForm1::ChartStreamMouseMove(TObject*, TShiftState, int, int) {
-    ResetSkinButtons();
-}
-void TForm1::SGridFilesMouseMove(TObject*, TShiftState, int, int) {
-    ResetSkinButtons();
-}
-
-// The control panel's background: the buttons' pictures back, and a hint over each slider.
-void TForm1::ImageControlRecordMouseMove(TObject*, TShiftState, int X, int Y) {
-    ResetSkinButtons();
-    ImageControlRecord->SetHint("");
-    if (Y > 15 && Y < 28 && X > 228 && X < 330) {
-        ImageControlRecord->SetHint("Recording / Playback Volume");
-    }
-    if (Y > 15 && Y < 28 && X > 340 && X < 500) ImageControlRecord->SetHint("Playback Position");
 }
 
 // --- Layout ---

@@ -1,6 +1,7 @@
 // The main window TForm1: its components under their form names, its event handlers, and the
-// routines of the module main that act on it (start-up and exit, skin buttons, layout). The
-// window's make-up and its event bindings are in forms/main.ui.
+// routines of the module main that act on it, each declared under the file that defines it:
+// main.cpp (the window's make-up, start-up and exit, layout), Transport.cpp, SkinButtons.cpp,
+// Playback.cpp and Status.cpp. The window's looks and its event bindings are in forms/main.ui.
 #pragma once
 
 #include <cstdint>
@@ -107,18 +108,20 @@ class TForm1 : public VclForm {
     void DestroyMenuItem(TMenuItem*& item);
 
   public slots:
+    // main.cpp: start-up, the two ways out, the layout, minimise and restore.
     void FormCreate(TObject* Sender);
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     void FormDestroy(TObject* Sender);
     void FormResize(TObject* Sender);
-    void FormMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void AppMinimize(TObject* Sender);
     void AppRestore(TObject* Sender);
     void menuExitClick(TObject* Sender = nullptr);
-    // The recording timer and the global hot keys (Transport.cpp); the hot key's id is wParam.
+
+    // Transport.cpp: the recording timer and the global hot keys; the hot key's id is wParam.
     void TimerRecTimer(TObject* Sender);
     void WMHotKey(std::uintptr_t wParam, std::intptr_t lParam);
 
+    // SkinButtons.cpp: the skin buttons, and the surfaces that put their normal pictures back.
     void ImageControlMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void ImageControlMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X,
                                int Y);
@@ -143,7 +146,7 @@ class TForm1 : public VclForm {
     void ImageFilesMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void ImageFilesMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void ImageFilesMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
-
+    void FormMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void ImageStatusMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void ImageScreen1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void ImageScreen2MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
@@ -151,12 +154,15 @@ class TForm1 : public VclForm {
     void ChartStreamMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void SGridFilesMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void ImageControlRecordMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
-    // The slider thumbs (Playback.cpp) and the status tick (Status.cpp).
+
+    // Playback.cpp: the slider thumbs.
     void ImagePosMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void ImagePosMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void ImagePosMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void ImageVolMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void ImageVolMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+
+    // Status.cpp: the status tick.
     void TimerStatusTimer(TObject* Sender);
 
   protected:
@@ -180,17 +186,16 @@ class TForm1 : public VclForm {
 
 extern TForm1* Form1;
 
+// --- main.cpp ---
+
 // Start-up services.
 std::int32_t GetWindowsMajorVersion();
 std::string GetSpecialFolder(std::uint16_t folderId);
 void InitRecordingDevice();
 
-// Skin buttons and layout.
-void ResetSkinButtons();
+// The layout: the file list shown or hidden, and the window's height with it.
 void LayoutFileList();
 void ToggleFileList();
-// Runs the system recording mixer, or the sound control panel when the mixer does not start.
-void StartRecordingMixer();
 
 // The format labels of the status bar, and the scales of the slider thumbs.
 void ShowFormatLabels();
@@ -201,3 +206,10 @@ extern const std::vector<std::string> kCloseQueryMixerTitles;
 extern const std::vector<std::string> kExitMixerTitles;
 // Asks: "The settings could not be saved ..." after a failed write at exit; true to quit anyway.
 bool QuitWithoutSettings(const std::exception& error);
+
+// --- SkinButtons.cpp ---
+
+// The normal pictures back on every skin button and on both slider thumbs.
+void ResetSkinButtons();
+// Runs the system recording mixer, or the sound control panel when the mixer does not start.
+void StartRecordingMixer();
