@@ -1,27 +1,25 @@
-// The sound-server backend: PulseAudio through its threaded main loop. Device 0 is the default
-// source, then the other sources in the server's order. The list is kept current from the
-// server's change events, so that the device calls answer from memory. Record streams copy
-// their data into the queued buffers on the library's thread.
+// The sound-server backend: PulseAudio through the process's one connection (platform/pulse).
+// Device 0 is the default source, then the other sources in the server's order. The list is
+// kept current from the server's change events, so that the device calls answer from memory.
+// Record streams copy their data into the queued buffers on the connection's thread.
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/pulse/Connection.h"
 #include "platform/winmm/backend.h"
 
 namespace winmm {
 
 namespace {
 
-constexpr pa_usec_t kConnectTimeout = 1000 * 1000;  // a connect attempt gives up after this
-constexpr pa_usec_t kRetryDelay = 2000 * 1000;      // and is tried again after this
-constexpr pa_usec_t kStreamTimeout = 2000 * 1000;   // a record stream must be ready by then
-constexpr pa_usec_t kFragment = 20 * 1000;          // the most audio delivered at once
+constexpr pa_usec_t kStreamTimeout = 2000 * 1000;  // a record stream must be ready by then
+constexpr pa_usec_t kFragment = 20 * 1000;         // the most audio delivered at once
 
 struct Source {
     std::string name;
@@ -91,13 +89,11 @@ MMRESULT FromPulseError(int error) {
     }
 }
 
-class PulseBackendImpl;
-
 // One record stream, feeding one handle's queue.
 class PulseStream : public Stream {
   public:
-    PulseStream(PulseBackendImpl& backend, InputQueue& queue, const WAVEFORMATEX& format)
-        : backend_(backend), queue_(queue) {
+    PulseStream(pulse::Connection& connection, InputQueue& queue, const WAVEFORMATEX& format)
+        : connection_(connection), queue_(queue) {
         silence_.fill(format.wBitsPerSample == 8 ? 0x80 : 0x00);
     }
     ~PulseStream() override;
@@ -109,25 +105,16 @@ class PulseStream : public Stream {
     static void OnState(pa_stream* s, void* self);
     static void OnRead(pa_stream* s, std::size_t bytes, void* self);
 
-    PulseBackendImpl& backend_;
+    pulse::Connection& connection_;
     InputQueue& queue_;
     pa_stream* stream_ = nullptr;
     bool running_ = false;  // window thread only
     std::array<std::uint8_t, 4096> silence_{};
 };
 
-class PulseBackendImpl : public Backend {
+class PulseBackendImpl : public Backend, private pulse::Client {
   public:
-    ~PulseBackendImpl() override {
-        if (loop_ == nullptr) return;
-        pa_threaded_mainloop_lock(loop_);
-        FreeTimer(connect_timer_);
-        FreeTimer(retry_timer_);
-        DropContext();
-        pa_threaded_mainloop_unlock(loop_);
-        pa_threaded_mainloop_stop(loop_);
-        pa_threaded_mainloop_free(loop_);
-    }
+    ~PulseBackendImpl() override { connection_.Leave(this); }
 
     UINT NumDevs() override {
         EnsureStarted();
@@ -149,166 +136,53 @@ class PulseBackendImpl : public Backend {
         std::string source;
         {
             std::lock_guard guard(list_lock_);
-            if (!ready_.load()) return MMSYSERR_NODRIVER;
+            if (!connection_.Ready()) return MMSYSERR_NODRIVER;
             if (device >= devices_.size()) return MMSYSERR_BADDEVICEID;
             source = devices_[device].name;
         }
         if (query) return MMSYSERR_NOERROR;
-        auto s = std::make_unique<PulseStream>(*this, queue, format);
-        pa_threaded_mainloop_lock(loop_);
-        MMRESULT r = context_ != nullptr && pa_context_get_state(context_) == PA_CONTEXT_READY
-                         ? s->Connect(context_, source, format)
-                         : MMSYSERR_NODRIVER;
-        pa_threaded_mainloop_unlock(loop_);
+        auto s = std::make_unique<PulseStream>(connection_, queue, format);
+        connection_.Lock();
+        pa_context* context = connection_.Context();
+        MMRESULT r = context != nullptr ? s->Connect(context, source, format) : MMSYSERR_NODRIVER;
+        connection_.Unlock();
         if (r == MMSYSERR_NOERROR) stream = std::move(s);
         return r;
     }
 
-    pa_threaded_mainloop* Loop() { return loop_; }
     static PulseBackendImpl& Instance();
 
-    // Waits, with the loop locked, until done() holds or the time is up.
-    template <typename Done>
-    bool WaitFor(Done done, pa_usec_t timeout) {
-        bool timed_out = false;
-        pa_time_event* timer = NewTimer(timeout, OnWaitTimeout, &timed_out);
-        while (!done() && !timed_out) pa_threaded_mainloop_wait(loop_);
-        Api()->time_free(timer);
-        return done();
-    }
-
   private:
-    pa_mainloop_api* Api() { return pa_threaded_mainloop_get_api(loop_); }
-
-    pa_time_event* NewTimer(pa_usec_t after, pa_time_event_cb_t callback, void* data) {
-        timeval tv;
-        pa_gettimeofday(&tv);
-        pa_timeval_add(&tv, after);
-        return Api()->time_new(Api(), &tv, callback, data);
-    }
-
-    void FreeTimer(pa_time_event*& timer) {
-        if (timer != nullptr) Api()->time_free(timer);
-        timer = nullptr;
-    }
-
-    static void OnWaitTimeout(pa_mainloop_api*, pa_time_event*, const timeval*, void* flag) {
-        *static_cast<bool*>(flag) = true;
-        pa_threaded_mainloop_signal(Instance().loop_, 0);
-    }
-
-    // The first call starts the loop and waits up to a second for the server and its list.
+    // The first call joins the connection and waits up to a second for the server and its list.
     void EnsureStarted() {
-        std::call_once(started_, [this] {
-            loop_ = pa_threaded_mainloop_new();
-            if (loop_ == nullptr) return;
-            pa_threaded_mainloop_set_name(loop_, "zembrel-pulse");
-            if (pa_threaded_mainloop_start(loop_) < 0) {
-                pa_threaded_mainloop_free(loop_);
-                loop_ = nullptr;
-                return;
-            }
-            pa_threaded_mainloop_lock(loop_);
-            Connect();
-            WaitFor([this] { return listed_ || failed_; }, kConnectTimeout);
-            pa_threaded_mainloop_unlock(loop_);
-        });
+        std::call_once(started_, [this] { connection_.Join(this, [this] { return listed_; }); });
     }
 
     // Everything below runs with the loop locked (on its thread, or the first call's).
-    void Connect() {
-        failed_ = false;
-        listed_ = false;
-        context_ = pa_context_new(Api(), "Zembrel");
-        if (context_ == nullptr) {
-            Fail();
-            return;
-        }
-        pa_context_set_state_callback(context_, OnContextState, this);
-        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-            Fail();
-            return;
-        }
-        connect_timer_ = NewTimer(kConnectTimeout, OnConnectTimeout, this);
+    pa_subscription_mask_t Events() const override {
+        return static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE |
+                                                   PA_SUBSCRIPTION_MASK_SERVER);
     }
 
-    void DropContext() {
-        if (context_ == nullptr) return;
-        pa_context_set_state_callback(context_, nullptr, nullptr);
-        pa_context_set_subscribe_callback(context_, nullptr, nullptr);
-        pa_context_disconnect(context_);
-        pa_context_unref(context_);
-        context_ = nullptr;
+    void Connected(pa_context*) override { Refresh(); }
+
+    // No server: no devices until it is back. What was being read died with the context.
+    void Lost() override {
+        {
+            std::lock_guard guard(list_lock_);
+            devices_.clear();
+        }
         refreshing_ = false;
         dirty_ = false;
     }
 
-    // No server: no devices, and a quiet retry later. The failed context is dropped then, out
-    // of its own callbacks.
-    void Fail() {
-        failed_ = true;
-        FreeTimer(connect_timer_);
-        {
-            std::lock_guard guard(list_lock_);
-            ready_.store(false);
-            devices_.clear();
-        }
-        if (retry_timer_ == nullptr) retry_timer_ = NewTimer(kRetryDelay, OnRetry, this);
-        pa_threaded_mainloop_signal(loop_, 0);
-    }
-
-    static void OnRetry(pa_mainloop_api* api, pa_time_event* e, const timeval*, void* self) {
-        auto* b = static_cast<PulseBackendImpl*>(self);
-        api->time_free(e);
-        b->retry_timer_ = nullptr;
-        b->DropContext();
-        b->Connect();
-    }
-
-    static void OnConnectTimeout(pa_mainloop_api* api, pa_time_event* e, const timeval*,
-                                 void* self) {
-        auto* b = static_cast<PulseBackendImpl*>(self);
-        api->time_free(e);
-        b->connect_timer_ = nullptr;
-        if (b->context_ == nullptr || pa_context_get_state(b->context_) != PA_CONTEXT_READY) {
-            b->DropContext();
-            b->Fail();
-        }
-    }
-
-    static void OnContextState(pa_context* c, void* self) {
-        auto* b = static_cast<PulseBackendImpl*>(self);
-        if (c != b->context_) return;
-        switch (pa_context_get_state(c)) {
-            case PA_CONTEXT_READY: {
-                b->FreeTimer(b->connect_timer_);
-                b->ready_.store(true);
-                pa_context_set_subscribe_callback(c, OnEvent, b);
-                auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE |
-                                                                PA_SUBSCRIPTION_MASK_SERVER);
-                if (pa_operation* o = pa_context_subscribe(c, mask, nullptr, nullptr)) {
-                    pa_operation_unref(o);
-                }
-                b->Refresh();
-                break;
-            }
-            case PA_CONTEXT_FAILED:
-            case PA_CONTEXT_TERMINATED:
-                b->Fail();
-                break;
-            default:
-                break;
-        }
-    }
-
-    static void OnEvent(pa_context* c, pa_subscription_event_type_t, std::uint32_t, void* self) {
-        auto* b = static_cast<PulseBackendImpl*>(self);
-        if (c == b->context_) b->Refresh();
-    }
+    void Event(pa_subscription_event_type_t, std::uint32_t) override { Refresh(); }
 
     // Reads the default source and the source list again; events arriving meanwhile make it
     // read once more when done.
     void Refresh() {
+        pa_context* context = connection_.Context();
+        if (context == nullptr) return;
         if (refreshing_) {
             dirty_ = true;
             return;
@@ -317,10 +191,10 @@ class PulseBackendImpl : public Backend {
         dirty_ = false;
         pending_.clear();
         pending_default_.clear();
-        if (pa_operation* o = pa_context_get_server_info(context_, OnServerInfo, this)) {
+        if (pa_operation* o = pa_context_get_server_info(context, OnServerInfo, this)) {
             pa_operation_unref(o);
         }
-        if (pa_operation* o = pa_context_get_source_info_list(context_, OnSourceInfo, this)) {
+        if (pa_operation* o = pa_context_get_source_info_list(context, OnSourceInfo, this)) {
             pa_operation_unref(o);
         } else {
             refreshing_ = false;
@@ -329,14 +203,15 @@ class PulseBackendImpl : public Backend {
 
     static void OnServerInfo(pa_context* c, const pa_server_info* info, void* self) {
         auto* b = static_cast<PulseBackendImpl*>(self);
-        if (c == b->context_ && info != nullptr && info->default_source_name != nullptr) {
+        if (c == b->connection_.Context() && info != nullptr &&
+            info->default_source_name != nullptr) {
             b->pending_default_ = info->default_source_name;
         }
     }
 
     static void OnSourceInfo(pa_context* c, const pa_source_info* info, int eol, void* self) {
         auto* b = static_cast<PulseBackendImpl*>(self);
-        if (c != b->context_) return;
+        if (c != b->connection_.Context()) return;
         if (eol == 0 && info != nullptr) {
             Source s;
             s.name = info->name;
@@ -360,16 +235,13 @@ class PulseBackendImpl : public Backend {
         pending_.clear();
         refreshing_ = false;
         listed_ = true;
-        pa_threaded_mainloop_signal(loop_, 0);
+        connection_.Signal();
         if (dirty_) Refresh();
     }
 
+    // Made first, so that the connection outlives the backend.
+    pulse::Connection& connection_ = pulse::Connection::Instance();
     std::once_flag started_;
-    pa_threaded_mainloop* loop_ = nullptr;
-    pa_context* context_ = nullptr;
-    pa_time_event* connect_timer_ = nullptr;
-    pa_time_event* retry_timer_ = nullptr;
-    bool failed_ = false;
     bool listed_ = false;
     bool refreshing_ = false;
     bool dirty_ = false;
@@ -380,7 +252,6 @@ class PulseBackendImpl : public Backend {
     // What the device calls read, from any thread.
     std::mutex list_lock_;
     std::vector<Source> devices_;
-    std::atomic<bool> ready_{false};
 };
 
 PulseBackendImpl& PulseBackendImpl::Instance() {
@@ -413,7 +284,7 @@ MMRESULT PulseStream::Connect(pa_context* context, const std::string& source,
         pa_stream_state_t st = pa_stream_get_state(stream_);
         return st == PA_STREAM_READY || st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED;
     };
-    backend_.WaitFor(settled, kStreamTimeout);
+    connection_.Wait(settled, kStreamTimeout);
     switch (pa_stream_get_state(stream_)) {
         case PA_STREAM_READY:
             return MMSYSERR_NOERROR;
@@ -427,8 +298,7 @@ MMRESULT PulseStream::Connect(pa_context* context, const std::string& source,
 
 PulseStream::~PulseStream() {
     if (stream_ == nullptr) return;
-    pa_threaded_mainloop* loop = backend_.Loop();
-    pa_threaded_mainloop_lock(loop);
+    connection_.Lock();
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
     pa_stream_set_read_callback(stream_, nullptr, nullptr);
     if (pa_stream_get_state(stream_) == PA_STREAM_READY ||
@@ -436,32 +306,32 @@ PulseStream::~PulseStream() {
         pa_stream_disconnect(stream_);
     }
     pa_stream_unref(stream_);
-    pa_threaded_mainloop_unlock(loop);
+    connection_.Unlock();
 }
 
 void PulseStream::Start() {
     if (running_) return;
     running_ = true;
-    pa_threaded_mainloop_lock(backend_.Loop());
+    connection_.Lock();
     if (pa_stream_get_state(stream_) == PA_STREAM_READY) {
         if (pa_operation* o = pa_stream_cork(stream_, 0, nullptr, nullptr)) pa_operation_unref(o);
     }
-    pa_threaded_mainloop_unlock(backend_.Loop());
+    connection_.Unlock();
 }
 
 void PulseStream::Stop() {
     if (!running_) return;
     running_ = false;
-    pa_threaded_mainloop_lock(backend_.Loop());
+    connection_.Lock();
     if (pa_stream_get_state(stream_) == PA_STREAM_READY) {
         if (pa_operation* o = pa_stream_cork(stream_, 1, nullptr, nullptr)) pa_operation_unref(o);
         if (pa_operation* o = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(o);
     }
-    pa_threaded_mainloop_unlock(backend_.Loop());
+    connection_.Unlock();
 }
 
 void PulseStream::OnState(pa_stream*, void* self) {
-    pa_threaded_mainloop_signal(static_cast<PulseStream*>(self)->backend_.Loop(), 0);
+    static_cast<PulseStream*>(self)->connection_.Signal();
 }
 
 // The library's thread: copy what arrived into the queued buffers. A hole (audio the server
