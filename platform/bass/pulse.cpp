@@ -1,8 +1,9 @@
-// The sound-server backend: PulseAudio through a threaded main loop of its own. Each playback
-// is a playback stream on the default sink, fed from the stream's ring on the loop's thread;
-// what is being heard follows from the server's timing reports. The recording side reads and sets
-// the mute and volume of a capture source. Every wait for the server is bounded: without a server
-// the calls fail at once, and a server that stops answering costs at most a second or two.
+// The sound-server backend: PulseAudio through the process's one connection (platform/pulse).
+// Each playback is a playback stream on the default sink, fed from the stream's ring on the
+// connection's thread; what is being heard follows from the server's timing reports. The
+// recording side reads and sets the mute and volume of a capture source. Every wait for the
+// server is bounded: without a server the calls fail at once, and a server that stops answering
+// costs at most a second or two.
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -13,14 +14,12 @@
 #include <vector>
 
 #include "platform/bass/backend.h"
+#include "platform/pulse/Connection.h"
 
 namespace bass {
 
 namespace {
 
-constexpr pa_usec_t kConnectTimeout =
-    1000 * PA_USEC_PER_MSEC;                                // a connect attempt gives up after this
-constexpr pa_usec_t kRetryDelay = 2000 * PA_USEC_PER_MSEC;  // and is tried again after this
 constexpr pa_usec_t kReplyTimeout = 1000 * PA_USEC_PER_MSEC;  // the longest wait for one answer
 constexpr pa_usec_t kStreamTimeout =
     2000 * PA_USEC_PER_MSEC;  // a playback stream must be ready by then
@@ -46,11 +45,9 @@ struct SourceState {
     std::vector<std::string> ports;
 };
 
-class PulseBackendImpl;
-
 class PulseOutput : public Output {
   public:
-    PulseOutput(PulseBackendImpl& backend, const Format& format, Source& source);
+    PulseOutput(pulse::Connection& connection, const Format& format, Source& source);
     ~PulseOutput() override;
     bool Connect(pa_context* context, std::uint32_t volume);
     void Start() override { Cork(false); }
@@ -66,7 +63,7 @@ class PulseOutput : public Output {
     static void OnWrite(pa_stream* s, std::size_t bytes, void* self);
     static void OnKick(pa_mainloop_api* api, pa_time_event* e, const timeval*, void* self);
 
-    PulseBackendImpl& backend_;
+    pulse::Connection& connection_;
     Source& source_;
     pa_sample_spec spec_{};
     pa_stream* stream_ = nullptr;
@@ -79,17 +76,6 @@ class PulseOutput : public Output {
 
 class PulseBackendImpl : public Backend {
   public:
-    ~PulseBackendImpl() override {
-        if (loop_ == nullptr) return;
-        pa_threaded_mainloop_lock(loop_);
-        FreeTimer(connect_timer_);
-        FreeTimer(retry_timer_);
-        DropContext();
-        pa_threaded_mainloop_unlock(loop_);
-        pa_threaded_mainloop_stop(loop_);
-        pa_threaded_mainloop_free(loop_);
-    }
-
     static PulseBackendImpl& Instance() {
         static PulseBackendImpl backend;
         return backend;
@@ -97,17 +83,18 @@ class PulseBackendImpl : public Backend {
 
     bool Init() override {
         EnsureStarted();
-        return ready_.load();
+        return connection_.Ready();
     }
 
     std::unique_ptr<Output> Open(std::uint32_t, const Format& format, Source& source,
                                  std::uint32_t volume) override {
         EnsureStarted();
-        if (!ready_.load()) return nullptr;
-        auto output = std::make_unique<PulseOutput>(*this, format, source);
-        pa_threaded_mainloop_lock(loop_);
-        bool ok = Ready() && output->Connect(context_, volume);
-        pa_threaded_mainloop_unlock(loop_);
+        if (!connection_.Ready()) return nullptr;
+        auto output = std::make_unique<PulseOutput>(connection_, format, source);
+        connection_.Lock();
+        pa_context* context = connection_.Context();
+        bool ok = context != nullptr && output->Connect(context, volume);
+        connection_.Unlock();
         if (!ok) return nullptr;
         return output;
     }
@@ -115,29 +102,29 @@ class PulseBackendImpl : public Backend {
     // The default source first, then the others in the server's order.
     std::optional<std::string> RecordDevice(int device) override {
         EnsureStarted();
-        if (!ready_.load() || device < 0) return std::nullopt;
+        if (!connection_.Ready() || device < 0) return std::nullopt;
         struct Listing {
             bool have_server = false;
             bool have_list = false;
             std::string default_name;
             std::vector<std::string> names;
         } listing;
-        pa_threaded_mainloop_lock(loop_);
+        connection_.Lock();
         bool ok = false;
-        if (Ready()) {
+        if (pa_context* context = connection_.Context()) {
             pa_operation* server = pa_context_get_server_info(
-                context_,
+                context,
                 [](pa_context*, const pa_server_info* info, void* data) {
                     auto* l = static_cast<Listing*>(data);
                     if (info != nullptr && info->default_source_name != nullptr) {
                         l->default_name = info->default_source_name;
                     }
                     l->have_server = true;
-                    pa_threaded_mainloop_signal(Instance().loop_, 0);
+                    pulse::Connection::Instance().Signal();
                 },
                 &listing);
             pa_operation* list = pa_context_get_source_info_list(
-                context_,
+                context,
                 [](pa_context*, const pa_source_info* info, int eol, void* data) {
                     auto* l = static_cast<Listing*>(data);
                     if (eol == 0 && info != nullptr) {
@@ -145,14 +132,14 @@ class PulseBackendImpl : public Backend {
                         return;
                     }
                     l->have_list = true;
-                    pa_threaded_mainloop_signal(Instance().loop_, 0);
+                    pulse::Connection::Instance().Signal();
                 },
                 &listing);
-            const bool server_done = Await(server);
-            const bool list_done = Await(list);
+            const bool server_done = connection_.Await(server, kReplyTimeout);
+            const bool list_done = connection_.Await(list, kReplyTimeout);
             ok = server_done && list_done && listing.have_server && listing.have_list;
         }
-        pa_threaded_mainloop_unlock(loop_);
+        connection_.Unlock();
         if (!ok) return std::nullopt;
         auto& names = listing.names;
         std::stable_partition(names.begin(), names.end(),
@@ -183,10 +170,11 @@ class PulseBackendImpl : public Backend {
         if (!ReadSource(device, state)) return false;
         const std::size_t count = std::max<std::size_t>(state.ports.size(), 1);
         if (input < -1 || (input >= 0 && static_cast<std::size_t>(input) >= count)) return false;
-        pa_threaded_mainloop_lock(loop_);
-        bool ok = Ready();
+        connection_.Lock();
+        pa_context* context = connection_.Context();
+        bool ok = context != nullptr;
         if (ok && on) {
-            ok = AwaitSuccess(pa_context_set_source_mute_by_name(context_, device.c_str(), !*on,
+            ok = AwaitSuccess(pa_context_set_source_mute_by_name(context, device.c_str(), !*on,
                                                                  OnSuccess, &success_));
         }
         if (ok && level) {
@@ -198,83 +186,36 @@ class PulseBackendImpl : public Backend {
             } else {
                 pa_cvolume_scale(&volume, target);
             }
-            ok = AwaitSuccess(pa_context_set_source_volume_by_name(context_, device.c_str(),
-                                                                   &volume, OnSuccess, &success_));
+            ok = AwaitSuccess(pa_context_set_source_volume_by_name(context, device.c_str(), &volume,
+                                                                   OnSuccess, &success_));
         }
-        pa_threaded_mainloop_unlock(loop_);
+        connection_.Unlock();
         return ok;
     }
 
-    pa_threaded_mainloop* Loop() { return loop_; }
-    pa_mainloop_api* Api() { return pa_threaded_mainloop_get_api(loop_); }
-
-    // With the loop locked: waits until done() holds or the time is up.
-    template <typename Done>
-    bool WaitFor(Done done, pa_usec_t timeout) {
-        bool timed_out = false;
-        pa_time_event* timer = NewTimer(timeout, OnWaitTimeout, &timed_out);
-        while (!done() && !timed_out) pa_threaded_mainloop_wait(loop_);
-        Api()->time_free(timer);
-        return done();
-    }
-
-    pa_time_event* NewTimer(pa_usec_t after, pa_time_event_cb_t callback, void* data) {
-        timeval tv;
-        pa_gettimeofday(&tv);
-        pa_timeval_add(&tv, after);
-        return Api()->time_new(Api(), &tv, callback, data);
-    }
-
-    void RestartTimer(pa_time_event* timer, pa_usec_t after) {
-        timeval tv;
-        pa_gettimeofday(&tv);
-        pa_timeval_add(&tv, after);
-        Api()->time_restart(timer, &tv);
-    }
-
-    void FreeTimer(pa_time_event*& timer) {
-        if (timer != nullptr) Api()->time_free(timer);
-        timer = nullptr;
-    }
-
   private:
-    bool Ready() const {
-        return context_ != nullptr && pa_context_get_state(context_) == PA_CONTEXT_READY;
-    }
-
-    // With the loop locked: waits for the operation to finish; one that does not finish in time
-    // is cancelled, so that its callback never runs.
-    bool Await(pa_operation* op) {
-        if (op == nullptr) return false;
-        bool done = WaitFor([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; },
-                            kReplyTimeout);
-        if (!done) pa_operation_cancel(op);
-        pa_operation_unref(op);
-        return done;
-    }
-
     bool AwaitSuccess(pa_operation* op) {
         success_ = -1;
-        return Await(op) && success_ == 1;
+        return connection_.Await(op, kReplyTimeout) && success_ == 1;
     }
 
     static void OnSuccess(pa_context*, int success, void* flag) {
         *static_cast<int*>(flag) = success != 0 ? 1 : 0;
-        pa_threaded_mainloop_signal(Instance().loop_, 0);
+        pulse::Connection::Instance().Signal();
     }
 
     bool ReadSource(const std::string& device, SourceState& state) {
         EnsureStarted();
-        if (!ready_.load()) return false;
+        if (!connection_.Ready()) return false;
         struct Reply {
             SourceState* state;
             bool done = false;
         } reply{&state};
-        pa_threaded_mainloop_lock(loop_);
+        connection_.Lock();
         bool ok = false;
-        if (Ready()) {
+        if (pa_context* context = connection_.Context()) {
             pa_operation* op = pa_context_get_source_info_by_name(
-                context_, device.c_str(),
+                context, device.c_str(),
                 [](pa_context*, const pa_source_info* info, int eol, void* data) {
                     auto* r = static_cast<Reply*>(data);
                     if (eol == 0 && info != nullptr) {
@@ -293,121 +234,30 @@ class PulseBackendImpl : public Backend {
                         return;
                     }
                     r->done = true;
-                    pa_threaded_mainloop_signal(Instance().loop_, 0);
+                    pulse::Connection::Instance().Signal();
                 },
                 &reply);
-            ok = Await(op) && reply.done && state.found;
+            ok = connection_.Await(op, kReplyTimeout) && reply.done && state.found;
         }
-        pa_threaded_mainloop_unlock(loop_);
+        connection_.Unlock();
         return ok;
     }
 
-    static void OnWaitTimeout(pa_mainloop_api*, pa_time_event*, const timeval*, void* flag) {
-        *static_cast<bool*>(flag) = true;
-        pa_threaded_mainloop_signal(Instance().loop_, 0);
-    }
-
-    // The first call starts the loop and waits up to a second for the server.
+    // The first call joins the connection and waits up to a second for the server.
     void EnsureStarted() {
         std::call_once(started_, [this] {
-            loop_ = pa_threaded_mainloop_new();
-            if (loop_ == nullptr) return;
-            pa_threaded_mainloop_set_name(loop_, "zembrel-bass");
-            if (pa_threaded_mainloop_start(loop_) < 0) {
-                pa_threaded_mainloop_free(loop_);
-                loop_ = nullptr;
-                return;
-            }
-            pa_threaded_mainloop_lock(loop_);
-            Connect();
-            WaitFor([this] { return ready_.load() || failed_; }, kConnectTimeout);
-            pa_threaded_mainloop_unlock(loop_);
+            connection_.Join(nullptr, [this] { return connection_.Ready(); });
         });
     }
 
-    // Everything below runs with the loop locked.
-    void Connect() {
-        failed_ = false;
-        context_ = pa_context_new(Api(), "Zembrel");
-        if (context_ == nullptr) {
-            Fail();
-            return;
-        }
-        pa_context_set_state_callback(context_, OnContextState, this);
-        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-            Fail();
-            return;
-        }
-        connect_timer_ = NewTimer(kConnectTimeout, OnConnectTimeout, this);
-    }
-
-    void DropContext() {
-        if (context_ == nullptr) return;
-        pa_context_set_state_callback(context_, nullptr, nullptr);
-        pa_context_disconnect(context_);
-        pa_context_unref(context_);
-        context_ = nullptr;
-    }
-
-    // No server: calls fail, and a quiet retry later. The failed context is dropped then, out
-    // of its own callbacks.
-    void Fail() {
-        failed_ = true;
-        ready_.store(false);
-        FreeTimer(connect_timer_);
-        if (retry_timer_ == nullptr) retry_timer_ = NewTimer(kRetryDelay, OnRetry, this);
-        pa_threaded_mainloop_signal(loop_, 0);
-    }
-
-    static void OnRetry(pa_mainloop_api* api, pa_time_event* e, const timeval*, void* self) {
-        auto* b = static_cast<PulseBackendImpl*>(self);
-        api->time_free(e);
-        b->retry_timer_ = nullptr;
-        b->DropContext();
-        b->Connect();
-    }
-
-    static void OnConnectTimeout(pa_mainloop_api* api, pa_time_event* e, const timeval*,
-                                 void* self) {
-        auto* b = static_cast<PulseBackendImpl*>(self);
-        api->time_free(e);
-        b->connect_timer_ = nullptr;
-        if (!b->Ready()) {
-            b->DropContext();
-            b->Fail();
-        }
-    }
-
-    static void OnContextState(pa_context* c, void* self) {
-        auto* b = static_cast<PulseBackendImpl*>(self);
-        if (c != b->context_) return;
-        switch (pa_context_get_state(c)) {
-            case PA_CONTEXT_READY:
-                b->FreeTimer(b->connect_timer_);
-                b->ready_.store(true);
-                pa_threaded_mainloop_signal(b->loop_, 0);
-                break;
-            case PA_CONTEXT_FAILED:
-            case PA_CONTEXT_TERMINATED:
-                b->Fail();
-                break;
-            default:
-                break;
-        }
-    }
-
+    // Made first, so that the connection outlives the backend.
+    pulse::Connection& connection_ = pulse::Connection::Instance();
     std::once_flag started_;
-    pa_threaded_mainloop* loop_ = nullptr;
-    pa_context* context_ = nullptr;
-    pa_time_event* connect_timer_ = nullptr;
-    pa_time_event* retry_timer_ = nullptr;
-    bool failed_ = false;
     int success_ = -1;
-    std::atomic<bool> ready_{false};
 };
 
-PulseOutput::PulseOutput(PulseBackendImpl& backend, const Format& format, Source& source)
-    : backend_(backend), source_(source) {
+PulseOutput::PulseOutput(pulse::Connection& connection, const Format& format, Source& source)
+    : connection_(connection), source_(source) {
     spec_.format = format.bits == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
     spec_.rate = format.rate;
     spec_.channels = static_cast<std::uint8_t>(format.channels);
@@ -443,27 +293,27 @@ bool PulseOutput::Connect(pa_context* context, std::uint32_t volume) {
         pa_stream_state_t st = pa_stream_get_state(stream_);
         return st == PA_STREAM_READY || st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED;
     };
-    backend_.WaitFor(settled, kStreamTimeout);
+    connection_.Wait(settled, kStreamTimeout);
     if (pa_stream_get_state(stream_) != PA_STREAM_READY) return false;
-    kick_ = backend_.NewTimer(kKick, OnKick, this);
+    kick_ = connection_.NewTimer(kKick, OnKick, this);
     Write();
     return true;
 }
 
 PulseOutput::~PulseOutput() {
     if (stream_ == nullptr) return;
-    pa_threaded_mainloop_lock(backend_.Loop());
-    backend_.FreeTimer(kick_);
+    connection_.Lock();
+    connection_.FreeTimer(kick_);
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
     pa_stream_set_write_callback(stream_, nullptr, nullptr);
     pa_stream_state_t st = pa_stream_get_state(stream_);
     if (st == PA_STREAM_READY || st == PA_STREAM_CREATING) pa_stream_disconnect(stream_);
     pa_stream_unref(stream_);
-    pa_threaded_mainloop_unlock(backend_.Loop());
+    connection_.Unlock();
 }
 
 void PulseOutput::Cork(bool cork) {
-    pa_threaded_mainloop_lock(backend_.Loop());
+    connection_.Lock();
     if (pa_stream_get_state(stream_) == PA_STREAM_READY) {
         if (pa_operation* o = pa_stream_cork(stream_, cork ? 1 : 0, nullptr, nullptr)) {
             pa_operation_unref(o);
@@ -471,14 +321,14 @@ void PulseOutput::Cork(bool cork) {
         playing_ = !cork;
         Write();
     }
-    pa_threaded_mainloop_unlock(backend_.Loop());
+    connection_.Unlock();
 }
 
 // The bytes the server has taken, less what the sink holds ahead of its output at the last
 // timing update, plus the time since then. The stream's own playback time is not used: it runs
 // on while a new stream waits behind what the sink rendered before it came.
 std::uint64_t PulseOutput::Heard() {
-    pa_threaded_mainloop_lock(backend_.Loop());
+    connection_.Lock();
     const pa_timing_info* t = pa_stream_get_state(stream_) == PA_STREAM_READY
                                   ? pa_stream_get_timing_info(stream_)
                                   : nullptr;
@@ -496,7 +346,7 @@ std::uint64_t PulseOutput::Heard() {
             heard_ = std::max(heard_, bytes);  // never back, also when the sink rewinds
         }
     }
-    pa_threaded_mainloop_unlock(backend_.Loop());
+    connection_.Unlock();
     return heard_;
 }
 
@@ -506,7 +356,7 @@ bool PulseOutput::Done() {
 }
 
 void PulseOutput::SetVolume(std::uint32_t volume) {
-    pa_threaded_mainloop_lock(backend_.Loop());
+    connection_.Lock();
     if (pa_stream_get_state(stream_) == PA_STREAM_READY) {
         pa_cvolume cv;
         pa_cvolume_set(&cv, spec_.channels, VolumeOf(volume));
@@ -516,7 +366,7 @@ void PulseOutput::SetVolume(std::uint32_t volume) {
             pa_operation_unref(o);
         }
     }
-    pa_threaded_mainloop_unlock(backend_.Loop());
+    connection_.Unlock();
 }
 
 // The loop's thread: hands the server what the ring holds, up to what it asks for.
@@ -543,7 +393,7 @@ void PulseOutput::OnState(pa_stream* s, void* self) {
     auto* me = static_cast<PulseOutput*>(self);
     pa_stream_state_t st = pa_stream_get_state(s);
     if (st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED) me->failed_.store(true);
-    pa_threaded_mainloop_signal(me->backend_.Loop(), 0);
+    me->connection_.Signal();
 }
 
 void PulseOutput::OnWrite(pa_stream*, std::size_t, void* self) {
@@ -559,7 +409,7 @@ void PulseOutput::OnKick(pa_mainloop_api*, pa_time_event* e, const timeval*, voi
             pa_operation_unref(o);
         }
     }
-    me->backend_.RestartTimer(e, kKick);
+    me->connection_.RestartTimer(e, kKick);
 }
 
 }  // namespace
