@@ -1,6 +1,12 @@
 // What the audio-library front asks of an output backend: playback outputs that pull decoded
 // samples from a stream, and the recording side's inputs (mute and level of a capture source).
 // Internal to this folder.
+//
+// Threads: the front calls the backend and its outputs from the window thread. Pull and
+// Finished run on the backend's audio thread: for the sound server, the thread of the process's
+// one connection (platform/pulse), which runs the capture backend's callbacks too. What that
+// thread runs for an output takes no lock, and the calls lock the connection's loop while
+// holding none of the front's locks.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,12 @@
 // What the wave-input front asks of a capture backend, and the queue of buffers every handle
 // keeps. Internal to this folder.
+//
+// Threads: the front's calls come from the window thread. The backend's own thread writes the
+// captured bytes into the queues: for the sound server, the thread of the process's one
+// connection (platform/pulse), which runs the playback backend's callbacks too. Its callbacks
+// take only this folder's short locks (a queue's, the device list's), after the connection's
+// loop lock; the calls lock the loop while holding none of them, so that no two threads ever
+// wait for each other in a circle.
 #pragma once
 
 #include <atomic>
