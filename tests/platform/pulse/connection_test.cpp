@@ -15,6 +15,7 @@
 #include "tests/support/bass.h"
 #include "tests/support/environment.h"
 #include "tests/support/files.h"
+#include "tests/support/wave_format.h"
 
 namespace {
 
@@ -26,17 +27,6 @@ constexpr std::uint32_t kRate = 44100;
 constexpr std::size_t kAlign = 4;
 constexpr std::size_t kSkip = kRate / 20 * kAlign;  // 50 ms
 
-WAVEFORMATEX Stereo44k() {
-    WAVEFORMATEX f{};
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = 2;
-    f.nSamplesPerSec = kRate;
-    f.wBitsPerSample = 16;
-    f.nBlockAlign = kAlign;
-    f.nAvgBytesPerSec = kRate * kAlign;
-    return f;
-}
-
 // The capture side is ready: the sink's monitor is device 0 and opens.
 void ExpectCaptureWorks() {
     ASSERT_GE(waveInGetNumDevs(), 1u);
@@ -44,7 +34,7 @@ void ExpectCaptureWorks() {
     ASSERT_EQ(waveInGetDevCapsA(0, &caps, sizeof caps), MMSYSERR_NOERROR);
     EXPECT_STREQ(caps.szPname, "Monitor of Zembrel-Test-Sink");
     HWAVEIN h = nullptr;
-    WAVEFORMATEX f = Stereo44k();
+    WAVEFORMATEX f = testwinmm::Pcm(kRate, 2, 16);
     ASSERT_EQ(waveInOpen(&h, 0, &f, 0, 0, 0), MMSYSERR_NOERROR);
     EXPECT_EQ(waveInClose(h), MMSYSERR_NOERROR);
 }
@@ -93,7 +83,7 @@ TEST(OneConnection, ACaptureHearsAPlaybackOfTheSameProcess) {
     basstest::WriteBytes(path, basstest::WavFile(kRate, 2, 16, pcm));
 
     HWAVEIN h = nullptr;
-    WAVEFORMATEX f = Stereo44k();
+    WAVEFORMATEX f = testwinmm::Pcm(kRate, 2, 16);
     ASSERT_EQ(waveInOpen(&h, 0, &f, 0, 0, 0), MMSYSERR_NOERROR);
     constexpr std::size_t kBufferBytes = kRate * kAlign / 10;  // a tenth of a second each
     std::vector<Bytes> memory(40, Bytes(kBufferBytes));
