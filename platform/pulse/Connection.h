@@ -5,9 +5,9 @@
 // always with the loop locked. Any other thread locks the loop (Lock) around every call marked
 // "loop locked" and around everything it does with the context or its streams; Wait releases
 // the lock while it waits, so that the callbacks run meanwhile. Nothing waits on the loop's
-// thread. A backend's callbacks take no lock that its callers hold while
-// they lock the loop, so that one backend's calls and the other's callbacks never wait for each
-// other; the locks of a backend are taken after the loop's, never before.
+// thread. A backend takes its own locks after the loop's, never before: its calls lock the loop
+// while holding none of them, so that one backend's calls and the other's callbacks never wait
+// for each other.
 //
 // Connecting: the first Join starts the loop and connects; without a server an attempt gives up
 // after a second and is tried again two seconds later, for as long as the process runs. A
