@@ -11,7 +11,7 @@
 // What the device watch asks of the system; tests put their own in. An empty entry stands for
 // the system's own: whether a top-level window has exactly this title (FindWindowA).
 struct StatusSystemCalls {
-    std::function<bool(const std::string& title)> WindowExists;
+    std::function<bool(const std::string& title)> WindowExists{};
 };
 extern StatusSystemCalls StatusSystem;
 

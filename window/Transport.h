@@ -22,9 +22,9 @@ constexpr std::int32_t kLastRecordNumber = 100000;
 // system's own: GetTickCount, GetDriveTypeA of the folder, and whether a directory entry of that
 // name exists.
 struct TransportSystemCalls {
-    std::function<std::uint32_t()> TickCount;
-    std::function<std::uint32_t(const std::string& folder)> DriveType;
-    std::function<bool(const std::string& path)> FileExists;
+    std::function<std::uint32_t()> TickCount{};
+    std::function<std::uint32_t(const std::string& folder)> DriveType{};
+    std::function<bool(const std::string& path)> FileExists{};
 };
 extern TransportSystemCalls TransportSystem;
 

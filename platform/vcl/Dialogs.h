@@ -44,7 +44,7 @@ class TColorDialog {
 // one. Message answers ShowMessage and MessageDlg with a result (mrYes, mrOk, ...); ChooseColor
 // answers the colour dialog, true with the chosen colour in its argument.
 struct DialogSystemCalls {
-    std::function<int(const MessageBoxCall&)> Message;
-    std::function<bool(std::uint32_t& color)> ChooseColor;
+    std::function<int(const MessageBoxCall&)> Message{};
+    std::function<bool(std::uint32_t& color)> ChooseColor{};
 };
 extern DialogSystemCalls DialogSystem;

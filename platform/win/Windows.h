@@ -123,7 +123,7 @@ HINSTANCE ShellExecuteA(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parame
 // the program. StartProgram sees the program and arguments that would run ({"xdg-open", file}
 // for ShellExecuteA) and gives WinExec's result: above 31 when it started.
 struct WinSystemCalls {
-    std::function<UINT(const std::vector<std::string>& argv)> StartProgram;
+    std::function<UINT(const std::vector<std::string>& argv)> StartProgram{};
 };
 extern WinSystemCalls WinSystem;
 
