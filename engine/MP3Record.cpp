@@ -413,7 +413,6 @@ std::string ReadWavSourceFormat(TFileStream& file, WavSourceFormat& format) {
         std::memcmp(riff + 8, "WAVE", 4) != 0) {
         return "it is not a WAV file";
     }
-    const std::uint32_t riffSize = le32(riff + 4);
     bool haveFormat = false, haveData = false;
     std::int64_t at = 12;
     while (at + 8 <= size && !(haveFormat && haveData)) {
@@ -436,11 +435,13 @@ std::string ReadWavSourceFormat(TFileStream& file, WavSourceFormat& format) {
         } else if (std::memcmp(head, "data", 4) == 0 && !haveData) {
             format.dataOffset = body;
             std::int64_t bytes = chunkSize;
-            // A recording that never got its final header says 0 for both sizes: its samples
-            // run to the end of the file. A chunk longer than the file ends with the file.
-            if (bytes == 0 && riffSize == 0) bytes = size - body;
+            // A recording that never got its final header (a crash, or a writer that fills in
+            // the sizes only at its end) says 0 for its data, whatever its RIFF size says: the
+            // samples run to the end of the file. A chunk longer than the file ends with it.
+            if (bytes == 0) bytes = size - body;
             format.dataBytes = std::max<std::int64_t>(0, std::min(bytes, size - body));
             haveData = true;
+            if (chunkSize == 0) break;  // nothing follows the samples
         }
         at = body + chunkSize + (chunkSize & 1);
     }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 
+#include "engine/WRecord.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/engine/mp3/mp3_fixture.h"
@@ -237,19 +238,44 @@ TEST_F(ConvertTest, OnlyTheDataChunkIsEncoded) {
     EXPECT_EQ(mp3test::ReadFile(target), expected);
 }
 
-// A recording that never got its final header says 0 for its sizes: its samples run to the end.
+// A recording that never got its final header (a crash between an append and the size update,
+// or another program writing the same way) says 0 for its data: its samples run to the end of
+// the file, whatever the RIFF size says.
 TEST_F(ConvertTest, UnfinishedHeaderTakesTheSamplesToTheEnd) {
-    WavSpec s;
-    s.data = Pcm16(44100, 2, TwoTones);
-    std::vector<std::uint8_t> file = BuildWav(s);
-    std::memset(&file[4], 0, 4);
-    std::memset(&file[40], 0, 4);
-    WriteFile(source, file);
-    ConvertWavToMp3();
-    EXPECT_TRUE(messages.empty());
-    mp3test::Decoded d = mp3test::Decode(mp3test::ReadFile(target));
-    ASSERT_TRUE(d.ok) << d.error;
-    EXPECT_TRUE(mp3test::DecodedLengthFits(d.Frames(), 44100)) << d.Frames();
+    const std::vector<std::uint8_t> samples = Pcm16(44100, 2, TwoTones);
+    // The header the recorder writes at the start of a recording: RIFF size 36, data size 0.
+    Settings.SamplesPerSecond = 44100;
+    Settings.BitsPerSample = 16;
+    Settings.Channels = 2;
+    WavWriter.DataSize = 0;
+    BuildWavHeader();
+    const std::vector<std::uint8_t> recorders(WavWriter.WavHeader.begin(),
+                                              WavWriter.WavHeader.end());
+    ASSERT_EQ(recorders[4], 36);
+
+    const struct {
+        const char* name;
+        std::uint32_t riffSize;  // 0xFFFFFFFF: the header's own
+    } cases[] = {
+        {"as the recorder writes it at the start", 0xFFFFFFFF},
+        {"both sizes zero", 0},
+        {"a RIFF size that counts the whole file", 36 + 44100 * 4},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> file = recorders;
+        if (c.riffSize != 0xFFFFFFFF) {
+            for (int b = 0; b < 4; ++b)
+                file[4 + b] = static_cast<std::uint8_t>(c.riffSize >> (8 * b));
+        }
+        file.insert(file.end(), samples.begin(), samples.end());
+        WriteFile(source, file);
+        messages.clear();
+        ConvertWavToMp3();
+        EXPECT_TRUE(messages.empty()) << c.name;
+        mp3test::Decoded d = mp3test::Decode(mp3test::ReadFile(target));
+        ASSERT_TRUE(d.ok) << c.name << ": " << d.error;
+        EXPECT_TRUE(mp3test::DecodedLengthFits(d.Frames(), 44100)) << c.name << ": " << d.Frames();
+    }
 }
 
 TEST_F(ConvertTest, EightBitSourceIsWidenedToSixteen) {
