@@ -318,6 +318,14 @@ void forEachListable(DIR* dir, Visit visit) {
     }
 }
 
+// A file without write permission is read-only, as the read-only attribute makes a file on
+// other systems: the scan keeps it, although the owner of the folder could delete it. The mode
+// decides also for root, whom no permission stops.
+bool isReadOnly(int dirFd, const char* name, const struct stat& st) {
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+           ::faccessat(dirFd, name, W_OK, AT_EACCESS) != 0;
+}
+
 struct FileTime {
     std::int32_t age;
     std::string text;
@@ -360,7 +368,7 @@ void ScanFolder() {
 
     // First pass: delete the listable files under 50 bytes, count the others. The file of the
     // running recording is short at its start (a WAV header, an MP3 file's first 0 bytes) and
-    // is kept.
+    // is kept, and so is a read-only file.
     std::string recording;
     if (Transport.Recording) {
         const std::string& file = Selection.CurrentFile;
@@ -371,7 +379,10 @@ void ScanFolder() {
     if (DIR* dir = ::opendir(Folders.CurrentFolder.c_str())) {
         int fd = ::dirfd(dir);
         forEachListable(dir, [&](const char* name, const struct stat& st) {
-            if (st.st_size < 50 && name != recording && ::unlinkat(fd, name, 0) == 0) return true;
+            if (st.st_size < 50 && name != recording && !isReadOnly(fd, name, st) &&
+                ::unlinkat(fd, name, 0) == 0) {
+                return true;
+            }
             ++count;
             return true;
         });

@@ -261,6 +261,34 @@ TEST_F(FolderScan, TinyFileThatCannotBeDeletedIsListedWithSizeZero) {
     EXPECT_TRUE(Exists(folder + "/stuck.wav"));
 }
 
+// A file without write permission is read-only: it stays, listed with the size "0", although
+// the owner of a writable folder could delete it (root too).
+TEST_F(FolderScan, ReadOnlyTinyFileInAWritableFolderStays) {
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool kept;
+    } cases[] = {
+        {"readonly.wav", 0444, true},  {"owneronly.WAV", 0400, true},  {"nobody.mp3", 0000, true},
+        {"writable.wav", 0644, false}, {"writeonly.mp3", 0200, false},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(dir / c.name, 20);
+        ASSERT_EQ(::chmod((dir / c.name).c_str(), c.mode), 0) << c.name;
+    }
+    Folders.CurrentFolder = dir.path();
+    ScanFolder();
+    std::set<std::string> listed;
+    for (std::int32_t i = 1; i <= FileList.FileCount; ++i) {
+        listed.insert(FileList.FileNames[i]);
+        EXPECT_EQ(FileList.FileSizesKB[i], "0") << FileList.FileNames[i];
+    }
+    for (const auto& c : cases) {
+        EXPECT_EQ(Exists(dir / c.name), c.kept) << c.name;
+        EXPECT_EQ(listed.count(c.name) == 1, c.kept) << c.name;
+    }
+}
+
 TEST_F(FolderScan, ScanDoesNotDependOnTheCurrentDirectory) {
     WriteWav(dir / "a.wav", 8000, 1, 16, 8000);
     WriteBytes(dir / "tiny.wav", 10);
