@@ -201,7 +201,7 @@ bool WriteBuffers(const int* order, int count) {
 }
 
 bool WavAppendsRun() {
-    return Transport.Recording && !Selection.CurrentFile.empty() && Settings.Wav &&
+    return Transport.Recording && !Selection.CurrentFile.empty() && RecordsWav() &&
            WavWriter.WavStream != nullptr && RecordingFormatOpen();
 }
 
@@ -425,7 +425,7 @@ void PollCapture() {
         // neither analysed nor drawn as a monitor block.
         bool draw = true;
         if (!Transport.Playing) {
-            if (Transport.Recording && Settings.Wav) {
+            if (Transport.Recording && RecordsWav()) {
                 draw = RecordingFormatOpen();
                 if (draw) {
                     ProcessBlock(Capture.BufferSamples, Settings.BitsPerSample, Settings.Channels);
@@ -479,7 +479,7 @@ void UpdateDisplays() {
     if (idle && Settings.MP3 && !mono) PlotWaveform(kMonitorRate, 2);
     if (idle && Settings.MP3 && mono) PlotWaveform(kMonitorRate, 1);
     if (Transport.Playing) PlotWaveform(Playback.PlaySampleRate, Playback.PlayChannels);
-    if (Transport.Recording && Settings.Wav) {
+    if (Transport.Recording && RecordsWav()) {
         PlotWaveform(Settings.SamplesPerSecond, Settings.Channels);
     }
     if (Transport.Recording && Settings.MP3 && !mono) PlotWaveform(kMonitorRate, 2);
@@ -538,7 +538,7 @@ void StartWavRecording() {
 void StopWavRecording() {
     if (WavWriter.WavStream == nullptr) {
         // No file to finish (none was named): the recording still ends.
-        if (Transport.Recording && Settings.Wav) Transport.Recording = false;
+        if (Transport.Recording && RecordsWav()) Transport.Recording = false;
         return;
     }
     recordingEnded = false;
@@ -579,7 +579,7 @@ void StopWavRecording() {
 }
 
 void RestartWavFile() {
-    if (!Transport.Recording || !Settings.Wav) return;
+    if (!Transport.Recording || !RecordsWav()) return;
     WavWriter.WavStream.reset();
     WavWriter.DataSize = 0;
     WavWriter.AppendedBytes = 0;

@@ -262,6 +262,12 @@ extern PlaybackState Playback;
 extern WindowState Window;
 extern SliderState Slider;
 
+// Whether a recording is made as WAV: the WAV flag without the MP3 flag. With both set (a
+// hand-edited settings file) MP3 is recorded, as the format labels and the format dialog show.
+inline bool RecordsWav() {
+    return Settings.Wav && !Settings.MP3;
+}
+
 // Releases the texts and growable arrays the records own, at exit, after the window has closed
 // the device and written the settings.
 void ReleaseSharedState();

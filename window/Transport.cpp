@@ -125,7 +125,7 @@ std::string RecordFileTitle(std::int32_t n, const std::string& extension) {
 }
 
 bool NextRecordFileName() {
-    const std::string extension = Settings.Wav ? ".wav" : ".mp3";
+    const std::string extension = RecordsWav() ? ".wav" : ".mp3";
     for (std::int32_t n = kFirstRecordNumber; n <= kLastRecordNumber; ++n) {
         // A WAV and an MP3 recording never share a counter.
         if (NameTaken(InFolder(RecordFileTitle(n, ".wav"))) ||
@@ -178,7 +178,7 @@ void StartRecording() {
     WavRecordingEndedHook = ListFolderAgain;
     Mp3RecordingEndedHook = ListFolderAgain;
 
-    if (Settings.Wav) {
+    if (RecordsWav()) {
         CloseCaptureDevice();
         Application->ProcessMessages();
         if (Transport.Playing) {

@@ -278,22 +278,26 @@ TEST_F(Overlap, AFileThatTakesTheNameDuringTheStartIsLeftWhole) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "someone else's file");
 }
 
-// A settings file can set both format flags. One recording runs, as WAV (the first the start
-// tries), and the restart and the stop touch only its file.
-TEST_F(Overlap, BothFormatFlagsRecordOneWavFile) {
+// A settings file can set both format flags. The format labels and the format dialog show MP3
+// then, and MP3 is what is recorded: one recording, whose restart and stop touch only its file.
+TEST_F(Overlap, BothFormatFlagsRecordOneMp3File) {
+    Settings.Wav = true;
     Settings.MP3 = true;
     StartRecording();
     ASSERT_TRUE(Transport.Recording);
-    EXPECT_EQ(Selection.CurrentFileTitle, "record001.wav");
-    EXPECT_FALSE(Mp3EncoderBusy());
+    EXPECT_EQ(Selection.CurrentFileTitle, "record001.mp3");
+    EXPECT_TRUE(Mp3EncoderBusy());
+    EXPECT_TRUE(Monitoring(2));  // the monitor stays open beside the MP3 capture
     Ticks(10);
     RestartRecording();
     Ticks(25);
     DispatchHotKey(HotKeyStop);
     EXPECT_FALSE(Transport.Recording);
-    EXPECT_EQ(FilesInFolder(), std::vector<std::string>{"record001.wav"});
-    const auto info = wrecord_test::ReadSoundFile(Path("record001.wav"));
-    EXPECT_NEAR(static_cast<double>(info.frames) / 44100, 2.5, 0.15);
+    EXPECT_FALSE(Mp3EncoderBusy());
+    EXPECT_EQ(FilesInFolder(), std::vector<std::string>{"record001.mp3"});
+    const auto decoded = mp3test::Decode(mp3test::ReadFile(Path("record001.mp3")));
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_NEAR(static_cast<double>(decoded.Frames()) / decoded.rate, 2.5, 0.15);
     EXPECT_TRUE(messages.empty());
 }
 
