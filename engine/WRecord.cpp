@@ -392,6 +392,10 @@ void OpenCaptureDevice() {
     OpenDevice0();
 }
 
+bool CaptureOpenInRecordingFormat() {
+    return Capture.DeviceOpen && RecordingFormatOpen();
+}
+
 void CloseCaptureDevice() {
     if (!Capture.DeviceOpen) return;
     waveInReset(Capture.WaveIn);

@@ -32,6 +32,8 @@ void OpenMonitor();
 // Opens device 0 in the format of RecordingSettings and queues the whole ring.
 void OpenCaptureDevice();
 void CloseCaptureDevice();
+// Whether device 0 is open in the format of RecordingSettings (OpenCaptureDevice succeeded).
+bool CaptureOpenInRecordingFormat();
 // Gives buffer i the next sequence number and queues it on the open device.
 void QueueCaptureBuffer(std::int32_t i);
 

@@ -186,6 +186,10 @@ struct TransportState {
     std::uint32_t RecStartTick = 0;
     std::int32_t RecPausedMs = 0;
     std::int32_t RecElapsedMs = 0;
+    // An exit or a restart of the program has begun (the exit routines and the restart let
+    // messages run): from then on no recording may start. Cleared when the user keeps the
+    // program open after all.
+    bool ExitUnderWay = false;
 };
 
 // The file loaded for playback.

@@ -90,6 +90,8 @@ void endRecordingWithoutDevice() {
 // its hot keys before the new one starts, so that the new one can take F5, F7 and F9.
 void restartProgram() {
     Form1->TimerStatus->SetEnabled(false);
+    // The message lets messages run; the program is on its way out and records nothing more.
+    Transport.ExitUnderWay = true;
     ShowMessage(kRestartMessage);
     Application->Terminate();
     const HWND handle = WindowHandle(Form1);

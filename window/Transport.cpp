@@ -144,7 +144,7 @@ bool RecordingStartUnderWay() {
 }
 
 void StartRecording() {
-    if (startUnderWay || stopUnderWay) return;
+    if (startUnderWay || stopUnderWay || Transport.ExitUnderWay) return;
     if (Transport.Recording || Transport.Playing) return;
     if (waveInGetNumDevs() == 0) return;
     if (!Settings.Wav && !Settings.MP3) return;
@@ -162,8 +162,8 @@ void StartRecording() {
     }
 
     Application->ProcessMessages();
-    // A playback may have started meanwhile (from the file grid).
-    if (Transport.Recording || Transport.Playing) return;
+    // A playback may have started meanwhile (from the file grid), or an exit.
+    if (Transport.Recording || Transport.Playing || Transport.ExitUnderWay) return;
 
     if (!NextRecordFileName()) {
         ShowMessage(
@@ -181,6 +181,7 @@ void StartRecording() {
     if (RecordsWav()) {
         CloseCaptureDevice();
         Application->ProcessMessages();
+        if (Transport.ExitUnderWay) return;  // the exit has closed the device for good
         if (Transport.Playing) {
             OpenMonitor();
             return;
@@ -188,12 +189,26 @@ void StartRecording() {
         // The device watch of the status tick may have reopened monitoring meanwhile.
         CloseCaptureDevice();
         OpenCaptureDevice();
+        // A format the device refuses leaves it closed, with a message; while that was on
+        // screen the status tick may have reopened monitoring. Either way nothing starts.
+        if (!CaptureOpenInRecordingFormat()) return;
         StartWavRecording();
     } else {
         // Monitoring stays open beside the MP3 capture.
         StartMp3Recording();
     }
     Application->ProcessMessages();
+}
+
+void FinishRecordingAtExit() {
+    if (!Transport.Recording) return;
+    Transport.ExitUnderWay = true;
+    if (WavRecordingRuns()) {
+        StopWavRecording();
+        CloseCaptureDevice();
+    }
+    if (Mp3RecordingRuns()) StopMp3Recording();
+    Transport.Recording = false;
 }
 
 void RestartRecording() {

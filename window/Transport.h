@@ -30,7 +30,9 @@ extern TransportSystemCalls TransportSystem;
 
 // The record button and F5: starts a WAV or MP3 recording into the next free file name. Refused
 // while recording or playing, without a wave-input device, while another start or a stop is
-// under way, and when the folder lies on an optical drive ("Can not save to CDROM drive").
+// under way, once an exit or a restart of the program has begun, and when the folder lies on an
+// optical drive ("Can not save to CDROM drive"). A recording format the device refuses starts
+// nothing.
 void StartRecording();
 // The restart button: the running recording starts again at the beginning of the same file.
 void RestartRecording();
@@ -42,6 +44,10 @@ void StopAll();
 void PlayIfIdle();
 // Ends a running recording, brings monitoring back and lists the folder again.
 void StopRecording();
+// Ends a recording still running when the program goes by a way that did not stop it: the
+// file gets its final sizes and is closed, as a stop leaves it; no messages run, and neither
+// monitoring nor the file list comes back.
+void FinishRecordingAtExit();
 // Sets CurrentFile and CurrentFileTitle to the first free "record" name of CurrentFolder (the
 // counter free under both extensions); false, leaving both as they were, when none is free.
 bool NextRecordFileName();

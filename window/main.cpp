@@ -369,9 +369,13 @@ void reopenMonitor() {
 }  // namespace
 
 void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
+    // The question, the stop and the settings' error boxes let messages run: no record command
+    // may start a recording from here on, unless the user keeps the window open.
+    Transport.ExitUnderWay = true;
     if (Transport.Recording && MessageDlg("Are you sure you want to interrupt recording?",
                                           TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrNo) {
         CanClose = false;
+        Transport.ExitUnderWay = false;
         return;
     }
     StopRecording();
@@ -383,14 +387,17 @@ void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
     } catch (const std::exception& error) {
         if (!QuitWithoutSettings(error)) {
             CanClose = false;
+            Transport.ExitUnderWay = false;
             reopenMonitor();
         }
     }
 }
 
 void TForm1::menuExitClick(TObject*) {
+    Transport.ExitUnderWay = true;  // as in the close query
     if (Transport.Recording && MessageDlg("Do you want to interrupt recording?",
                                           TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrNo) {
+        Transport.ExitUnderWay = false;
         return;
     }
     StopRecording();
@@ -406,6 +413,7 @@ void TForm1::menuExitClick(TObject*) {
         SaveSettings();
     } catch (const std::exception& error) {
         if (!QuitWithoutSettings(error)) {
+            Transport.ExitUnderWay = false;
             reopenMonitor();
             return;
         }
@@ -414,6 +422,9 @@ void TForm1::menuExitClick(TObject*) {
 }
 
 void TForm1::FormDestroy(TObject*) {
+    // The program may end by a way that did not stop the recording (the restart's termination,
+    // a start that ran on under an exit): the file still gets its final sizes.
+    FinishRecordingAtExit();
     Window.IconWav = Window.IconMP3 = Window.IconWMA = nullptr;
     icons_.clear();
     const HWND handle = WindowHandle(this);

@@ -221,6 +221,22 @@ TEST_F(Status, RenamedDeviceWhileIdleRestartsTheProgramByItsOwnPath) {
     EXPECT_EQ(started[0][0].front(), '/');
 }
 
+// The restart's message lets messages run; the program is on its way out, so the record
+// commands that arrive meanwhile start nothing.
+TEST_F(Status, NoRecordingStartsWhileTheRestartMessageIsShown) {
+    onMessage = [this](const std::string& text) {
+        if (text != kRestartMessage) return;
+        DispatchHotKey(HotKeyRecord);
+        StartRecording();
+        EXPECT_FALSE(Transport.Recording);
+    };
+    RenameDevice("USB Microphone");
+    UpdateStatus();
+    EXPECT_TRUE(Restarted());
+    EXPECT_FALSE(Transport.Recording);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
 TEST_F(Status, RestartThatCannotStartTheProgramSaysSo) {
     WinSystem.StartProgram = [this](const std::vector<std::string>& argv) -> UINT {
         started.push_back(argv);

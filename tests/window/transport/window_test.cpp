@@ -2,6 +2,7 @@
 // recording timer reach the routines; the time labels show the clock; both ways out stop a
 // recording first; and a playing file feeds the meters from a block of its own.
 #include <QMouseEvent>
+#include <fstream>
 
 #include "library/Files.h"
 #include "platform/win/Windows.h"
@@ -147,6 +148,7 @@ TEST_F(InWindow, BothWaysOutStopTheRecordingFirst) {
     for (int way = 0; way < 2; ++way) {
         SCOPED_TRACE(way == 0 ? "close" : "exit");
         messages.clear();
+        Transport.ExitUnderWay = false;  // the program runs again
         DialogSystem.Message = [this](const MessageBoxCall& call) {
             messages.push_back(call.text);
             return mrYes;
@@ -171,6 +173,137 @@ TEST_F(InWindow, BothWaysOutStopTheRecordingFirst) {
         EXPECT_EQ(wrecord_test::Le32(bytes, 40), bytes.size() - 44);
         EXPECT_EQ(wrecord_test::Le32(bytes, 4), bytes.size() - 8);
     }
+}
+
+// A recording format the device refuses (a hand-edited settings file) starts nothing, also when
+// the status tick reopens monitoring while the refusal's message is on screen: no file, the
+// status, the clock and the folder line stay idle, and the exit asks no question.
+TEST_F(InWindow, ARefusedRecordingFormatStartsNothing) {
+    const struct {
+        const char* name;
+        std::int32_t rate;
+        std::uint16_t bits, channels;
+    } cases[] = {
+        {"SamplesPerSecond=0", 0, 16, 2},
+        {"BitsPerSample=7", 48000, 7, 2},
+        {"Channels=0", 48000, 16, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        Transport.ExitUnderWay = false;  // the program runs again
+        Settings.SamplesPerSecond = c.rate;
+        Settings.BitsPerSample = c.bits;
+        Settings.Channels = c.channels;
+        // The status timer keeps firing while a message box is open.
+        DialogSystem.Message = [this](const MessageBoxCall& call) {
+            messages.push_back(call.text);
+            form1->TimerStatus->Timer();
+            return mrOk;
+        };
+        HotKey(HotKeyRecord);
+        DialogSystem.Message = [this](const MessageBoxCall& call) {
+            messages.push_back(call.text);
+            return mrNo;
+        };
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], "The sound input device cannot record in this format.");
+        EXPECT_FALSE(Transport.Recording);
+        EXPECT_TRUE(FilesInFolder().empty());
+        EXPECT_TRUE(Monitoring());  // reopened by the status tick, not by the start
+        TimerTicks(25);
+        form1->TimerStatus->Timer();
+        EXPECT_EQ(form1->LabStatus->Caption(), "Monitoring");
+        EXPECT_EQ(form1->LabTime->Caption(), "00:00:00");
+        EXPECT_EQ(form1->LabFolder->Caption(), Folders.CurrentFolder);
+        EXPECT_EQ(form1->LabFile->Caption(), "");
+        EXPECT_TRUE(FilesInFolder().empty());
+
+        // Nothing to interrupt: the exit asks no question.
+        form1->menuExitClick();
+        EXPECT_EQ(messages.size(), 1u);
+        OpenMonitor();
+    }
+}
+
+// Once an exit has begun, the record commands that arrive while it lets messages run (the
+// question, the pause before the device closes, the boxes of a failed settings write) start
+// nothing: the program ends with the one recording finished and no other file.
+TEST_F(InWindow, NoRecordingStartsOnceAnExitHasBegun) {
+    const std::string notAFolder = folder.string() + "-file";
+    { std::ofstream(notAFolder) << "x"; }
+    const struct {
+        const char* name;
+        bool close;         // the close box; else File > Exit
+        bool settingsFail;  // the settings cannot be written; the user quits anyway
+    } cases[] = {
+        {"close", true, false},
+        {"File > Exit", false, false},
+        {"close, settings not written", true, true},
+        {"File > Exit, settings not written", false, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        Transport.ExitUnderWay = false;  // the program runs again
+        messages.clear();
+        SetSettingsFileName(c.settingsFail ? notAFolder + "/zembrelapp.INI" : settingsFile);
+        auto record = [this] {
+            DispatchHotKey(HotKeyRecord);
+            Click(form1->ImageRecord);
+        };
+        DialogSystem.Message = [this, record](const MessageBoxCall& call) {
+            messages.push_back(call.text);
+            record();
+            return mrYes;
+        };
+        OpenMonitor();
+        StartRecording();
+        ASSERT_TRUE(Transport.Recording);
+        const std::string file = Path(RecordFileTitle(n, ".wav"));
+        TimerTicks(12);
+        onPump = record;
+        if (c.close) {
+            form1->show();
+            form1->close();
+            EXPECT_FALSE(form1->isVisible());
+        } else {
+            form1->menuExitClick();
+        }
+        onPump = nullptr;
+        record();
+        EXPECT_FALSE(Transport.Recording);
+        EXPECT_FALSE(Capture.DeviceOpen);
+        EXPECT_EQ(messages.size(), c.settingsFail ? 3u : 1u);
+        EXPECT_FALSE(std::filesystem::exists(Path(RecordFileTitle(n + 1, ".wav"))));
+        const auto bytes = wrecord_test::ReadAll(file);
+        ASSERT_GT(bytes.size(), 44u);
+        EXPECT_EQ(wrecord_test::Le32(bytes, 40), bytes.size() - 44);
+    }
+    std::filesystem::remove(notAFolder);
+}
+
+// A program that ends by a way that did not stop the recording still finishes its file with
+// the final sizes, as a stop does.
+TEST_F(InWindow, AProgramThatEndsWhileRecordingFinishesTheFile) {
+    StartRecording();
+    ASSERT_TRUE(Transport.Recording);
+    TimerTicks(25);  // one half appended, five more buffers full
+    delete form2;
+    form2 = nullptr;
+    delete form1;
+    form1 = nullptr;
+    EXPECT_FALSE(Transport.Recording);
+    EXPECT_EQ(WavWriter.WavStream, nullptr);
+    const auto info = wrecord_test::ReadSoundFile(Path("record001.wav"));
+    EXPECT_EQ(info.rate, 48000);
+    EXPECT_NEAR(static_cast<double>(info.frames) / 48000, 2.5, 0.15);
+    const auto bytes = wrecord_test::ReadAll(Path("record001.wav"));
+    EXPECT_EQ(wrecord_test::Le32(bytes, 40), bytes.size() - 44);
+    EXPECT_EQ(wrecord_test::Le32(bytes, 4), bytes.size() - 8);
+    StartRecording();  // the program is gone: nothing starts
+    EXPECT_FALSE(Transport.Recording);
 }
 
 TEST_F(InWindow, StopEndsAPlaybackAndGivesTheVolumeThumbTheRecordingPicture) {
