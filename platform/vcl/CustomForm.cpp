@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/VclWidgets.h"
 
 void HandleException(const std::exception& error) {
@@ -49,7 +50,20 @@ void TForm::Bound() {
 
 void TForm::SetCaption(const std::string& caption) {
     caption_ = caption;
-    if (QWidget* w = Widget()) w->setWindowTitle(QString::fromStdString(caption));
+    ApplyWindowTitle();
+}
+
+void TForm::ApplyWindowTitle() {
+    QWidget* w = Widget();
+    if (w == nullptr) return;
+    const bool taskBar = minimized_ && Application->MainForm() == this;
+    const QString title = QString::fromStdString(taskBar ? Application->Title() : caption_);
+    if (w->windowTitle() != title) w->setWindowTitle(title);
+}
+
+void TForm::WindowMinimized(bool minimized) {
+    minimized_ = minimized;
+    ApplyWindowTitle();
 }
 
 void TForm::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,

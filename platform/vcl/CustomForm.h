@@ -23,6 +23,11 @@ class TForm : public TControl {
 
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
+    // The title the window system shows: the caption, or the application's title while this
+    // form is the application's main form and minimised.
+    void ApplyWindowTitle();
+    // The window reports whether it is minimised now.
+    void WindowMinimized(bool minimized);
 
     // Every change of size is kept within the limits; a change of the limits brings the size
     // within them.
@@ -55,6 +60,7 @@ class TForm : public TControl {
   private:
     void applyConstraints();
     std::string caption_;
+    bool minimized_ = false;
     TSizeConstraints constraints_;
     std::int32_t pixelsPerInch_ = 0;
     bool doubleBuffered_ = false;

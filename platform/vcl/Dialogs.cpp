@@ -5,6 +5,8 @@
 #include <QString>
 #include <cstdio>
 
+#include "platform/vcl/Forms.h"
+
 DialogSystemCalls DialogSystem;
 
 namespace {
@@ -47,7 +49,10 @@ int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) {
         return (buttons & mbOK) ? mrOk : (buttons & mbYes) ? mrYes : mrCancel;
     }
     QMessageBox box;
-    box.setWindowTitle(QApplication::applicationDisplayName());
+    // The application's title, as the form layer's boxes carry it.
+    box.setWindowTitle(Application->Title().empty()
+                           ? QApplication::applicationDisplayName()
+                           : QString::fromStdString(Application->Title()));
     // The texts break their lines with carriage returns, which a label does not break on.
     QString shown = QString::fromStdString(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -1,9 +1,9 @@
 #include "platform/vcl/Forms.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QString>
 #include <QThread>
+
+#include "platform/vcl/CustomForm.h"
 
 namespace {
 TApplication theApplication;
@@ -11,11 +11,15 @@ TApplication theApplication;
 
 TApplication* Application = &theApplication;
 
+// Not Qt's application display name: Qt would append it to every window title.
 void TApplication::SetTitle(const std::string& title) {
     title_ = title;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-        QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
-    }
+    if (mainForm_ != nullptr) mainForm_->ApplyWindowTitle();
+}
+
+void TApplication::SetMainForm(TForm* form) {
+    mainForm_ = form;
+    if (mainForm_ != nullptr) mainForm_->ApplyWindowTitle();
 }
 
 void TApplication::ProcessMessages() {

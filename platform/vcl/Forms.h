@@ -5,11 +5,17 @@
 #include <functional>
 #include <string>
 
+class TForm;
+
 class TApplication {
-public:
-    // The title shown for the program while its window is minimised.
+  public:
+    // The title shown for the program while its window is minimised: the main form's window
+    // then carries it (what the task bar shows); otherwise the window carries its caption.
     void SetTitle(const std::string& title);
     const std::string& Title() const { return title_; }
+    // The form that stands for the program (the first form window made); nullptr for none.
+    TForm* MainForm() const { return mainForm_; }
+    void SetMainForm(TForm* form);
 
     // Runs the window events that are waiting (timers, input, painting), then returns.
     void ProcessMessages();
@@ -21,8 +27,9 @@ public:
     // Called by ProcessMessages before it runs the events; tests count or act here.
     std::function<void()> OnProcessMessages;
 
-private:
+  private:
     std::string title_;
+    TForm* mainForm_ = nullptr;
 };
 
 extern TApplication* Application;

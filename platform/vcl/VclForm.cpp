@@ -5,15 +5,19 @@
 #include <QShowEvent>
 
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
 
 VclForm::VclForm(QWidget* parent) : QMainWindow(parent) {}
 
 VclForm::~VclForm() {
     DestroyForm();
+    if (Application->MainForm() == this) Application->SetMainForm(nullptr);
 }
 
 void VclForm::BindForm() {
     Bind(this);
+    // The first form window made stands for the program.
+    if (Application->MainForm() == nullptr) Application->SetMainForm(this);
     // The form's own surface is its central widget: moves over it are the form's.
     if (QWidget* surface = centralWidget()) RouteMouseInput(this, surface);
 }
@@ -43,6 +47,13 @@ void VclForm::resizeEvent(QResizeEvent* event) {
     if (Widget() != nullptr) {
         WindowResized(event->size().width() + kFormFrameWidth,
                       event->size().height() + kFormFrameHeight);
+    }
+}
+
+void VclForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && Widget() != nullptr) {
+        WindowMinimized((windowState() & Qt::WindowMinimized) != 0);
     }
 }
 

@@ -35,6 +35,7 @@ class VclForm : public QMainWindow, public TForm {
     void MouseMove(TShiftState shift, int x, int y) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     // Runs the destruction event once; form classes call it first in their destructors, while
     // their components still exist.
     void DestroyForm();
