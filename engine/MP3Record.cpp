@@ -1,12 +1,11 @@
 #include "engine/MP3Record.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 
+#include "engine/WavHeader.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
@@ -16,8 +15,6 @@ Mp3RecordOutlets Mp3RecordUi;
 std::function<void()> Mp3RecordingEndedHook;
 
 namespace {
-
-constexpr UINT kHeaderSize = 32;  // the wave buffer header's size as the calls expect it
 
 const char* const kConvertingText = "Converting in progress...";
 const char* const kBusyConverting =
@@ -38,7 +35,7 @@ Mp3CaptureState& M = Mp3Capture;
 void closeSecondHandle() {
     if (!M.Mp3DeviceOpen) return;
     waveInReset(M.Mp3WaveIn);
-    for (WAVEHDR& h : M.Mp3WaveHeaders) waveInUnprepareHeader(M.Mp3WaveIn, &h, kHeaderSize);
+    for (WAVEHDR& h : M.Mp3WaveHeaders) waveInUnprepareHeader(M.Mp3WaveIn, &h, kWaveHdrSize);
     waveInClose(M.Mp3WaveIn);
     M.Mp3WaveIn = nullptr;
     M.Mp3WaveFormat.reset();
@@ -135,34 +132,6 @@ void showProgress(std::int32_t percent) {
     }
 }
 
-std::uint16_t le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
-}
-
-std::string describe(const WavSourceFormat& f) {
-    std::string kind;
-    switch (f.formatTag) {
-        case 1:
-            kind = std::to_string(f.bitsPerSample) + "-bit PCM";
-            break;
-        case 3:
-            kind = std::to_string(f.bitsPerSample) + "-bit floating-point";
-            break;
-        default: {
-            char tag[16];
-            std::snprintf(tag, sizeof tag, "0x%04X", f.formatTag);
-            kind = std::string("compressed (format ") + tag + ")";
-        }
-    }
-    return kind + " with " + std::to_string(f.channels) +
-           (f.channels == 1 ? " channel" : " channels") + " at " + std::to_string(f.sampleRate) +
-           " Hz";
-}
-
 // The path as the current directory resolves it now; the path as it is when there is none.
 std::string absolutePath(const std::string& path) {
     std::error_code ec;
@@ -184,7 +153,7 @@ void requeueMp3Buffer(WAVEHDR& h) {
     ++M.Mp3Sequence;
     h.dwBytesRecorded = 0;
     h.dwUser = static_cast<DWORD_PTR>(M.Mp3Sequence);
-    waveInAddBuffer(M.Mp3WaveIn, &h, kHeaderSize);
+    waveInAddBuffer(M.Mp3WaveIn, &h, kWaveHdrSize);
 }
 
 }  // namespace
@@ -323,8 +292,8 @@ void StartMp3Recording() {
             h.dwLoops = 0;
             h.lpNext = nullptr;
             h.reserved = 0;
-            waveInPrepareHeader(M.Mp3WaveIn, &h, kHeaderSize);
-            waveInAddBuffer(M.Mp3WaveIn, &h, kHeaderSize);
+            waveInPrepareHeader(M.Mp3WaveIn, &h, kWaveHdrSize);
+            waveInAddBuffer(M.Mp3WaveIn, &h, kWaveHdrSize);
         }
         waveInStart(M.Mp3WaveIn);
     } else {
@@ -402,59 +371,6 @@ void DropFullMp3Buffers() {
 
 void StopMp3Recording() {
     stopRecording(false);
-}
-
-std::string ReadWavSourceFormat(TFileStream& file, WavSourceFormat& format) {
-    format = WavSourceFormat{};
-    const std::int64_t size = file.Size();
-    std::uint8_t riff[12];
-    file.Seek(0, TSeekOrigin::soBeginning);
-    if (size < 12 || file.Read(riff, 12) != 12 || std::memcmp(riff, "RIFF", 4) != 0 ||
-        std::memcmp(riff + 8, "WAVE", 4) != 0) {
-        return "it is not a WAV file";
-    }
-    bool haveFormat = false, haveData = false;
-    std::int64_t at = 12;
-    while (at + 8 <= size && !(haveFormat && haveData)) {
-        std::uint8_t head[8];
-        file.Seek(at, TSeekOrigin::soBeginning);
-        if (file.Read(head, 8) != 8) break;
-        const std::uint32_t chunkSize = le32(head + 4);
-        const std::int64_t body = at + 8;
-        if (std::memcmp(head, "fmt ", 4) == 0 && !haveFormat) {
-            std::uint8_t f[40] = {};
-            std::int64_t want = std::min<std::int64_t>(chunkSize, sizeof f);
-            if (want < 16 || file.Read(f, want) != want) return "its format chunk is damaged";
-            format.formatTag = le16(f);
-            format.channels = le16(f + 2);
-            format.sampleRate = le32(f + 4);
-            format.bitsPerSample = le16(f + 14);
-            // The extensible form names the sample kind in its sub-format.
-            if (format.formatTag == 0xFFFE && want >= 26) format.formatTag = le16(f + 24);
-            haveFormat = true;
-        } else if (std::memcmp(head, "data", 4) == 0 && !haveData) {
-            format.dataOffset = body;
-            std::int64_t bytes = chunkSize;
-            // A recording that never got its final header (a crash, or a writer that fills in
-            // the sizes only at its end) says 0 for its data, whatever its RIFF size says: the
-            // samples run to the end of the file. A chunk longer than the file ends with it.
-            if (bytes == 0) bytes = size - body;
-            format.dataBytes = std::max<std::int64_t>(0, std::min(bytes, size - body));
-            haveData = true;
-            if (chunkSize == 0) break;  // nothing follows the samples
-        }
-        at = body + chunkSize + (chunkSize & 1);
-    }
-    if (!haveFormat) return "it has no format chunk";
-    if (format.formatTag != 1 || (format.bitsPerSample != 8 && format.bitsPerSample != 16) ||
-        format.channels < 1 || format.channels > 2 || format.sampleRate == 0) {
-        return "it holds " + describe(format) +
-               "; only 8- or 16-bit PCM with one or two channels can be converted";
-    }
-    if (!haveData) return "it has no data chunk";
-    // The counters are 32-bit: the sample data ends within the first 4 GB, as in any WAV file.
-    format.dataBytes = std::min<std::int64_t>(format.dataBytes, 0xFFFFFFFFll - format.dataOffset);
-    return {};
 }
 
 void ConvertWavToMp3() {

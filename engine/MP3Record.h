@@ -54,16 +54,3 @@ void StopMp3Recording();
 // Encodes the WAV file CurrentFile into ConvertTarget chunk by chunk, showing the progress and
 // letting window messages run before each chunk; clearing Converting cancels after the chunk.
 void ConvertWavToMp3();
-
-// The sample format of a WAV source as its "fmt " and "data" chunks give it.
-struct WavSourceFormat {
-    std::uint16_t formatTag = 0;  // 1 PCM (also for the extensible form with PCM samples)
-    std::uint16_t channels = 0;
-    std::uint32_t sampleRate = 0;
-    std::uint16_t bitsPerSample = 0;
-    std::int64_t dataOffset = 0;
-    std::int64_t dataBytes = 0;
-};
-// Reads the chunks of an open WAV file. Returns an empty text when the file can be encoded
-// (8- or 16-bit PCM, one or two channels, with a data chunk), else what is wrong with it.
-std::string ReadWavSourceFormat(TFileStream& file, WavSourceFormat& format);

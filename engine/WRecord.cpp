@@ -14,8 +14,7 @@ std::function<void()> WavRecordingEndedHook;
 
 namespace {
 
-constexpr UINT kHeaderSize = 32;  // the wave buffer header's size as the device layer wants it
-constexpr UINT kCapsSize = 48;    // the capability record's size
+constexpr UINT kCapsSize = 48;          // the capability record's size
 constexpr DWORD kLowestFormat = 0x800;  // 44100 Hz, 16-bit stereo: the monitor's format bit
 
 constexpr std::int32_t kMonitorRate = 44100;
@@ -72,18 +71,6 @@ void Classify(int i) {
     }
 }
 
-void Put32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
-}
-
-void Put16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);  // the values that occur fit the low byte
-    p[1] = 0;
-}
-
 std::string ErrnoText(int error) {
     return error != 0 ? std::strerror(error) : std::strerror(ENOSPC);
 }
@@ -125,11 +112,11 @@ Append AppendAudio(const std::uint8_t* data, std::int64_t bytes, int& error) {
 bool UpdateSizesOnDisk(int& error) {
     std::uint8_t riff[4], data[4];
     const auto bytes = static_cast<std::uint32_t>(WavWriter.AppendedBytes);
-    Put32(riff, bytes + 36);
-    Put32(data, bytes);
+    PutLe32(riff, WavRiffSize(bytes));
+    PutLe32(data, bytes);
     errno = 0;
-    if (WavWriter.WavStream->SyncData() && WavWriter.WavStream->WriteAt(4, riff, 4) &&
-        WavWriter.WavStream->WriteAt(40, data, 4) && WavWriter.WavStream->SyncData()) {
+    if (WavWriter.WavStream->SyncData() && WavWriter.WavStream->WriteAt(kWavRiffSizeAt, riff, 4) &&
+        WavWriter.WavStream->WriteAt(kWavDataSizeAt, data, 4) && WavWriter.WavStream->SyncData()) {
         return true;
     }
     error = errno;
@@ -143,13 +130,14 @@ bool FinishWavFile(int& error) {
     auto& w = WavWriter;
     const std::int64_t align = std::max<std::int64_t>(1, RecordingBlockAlign());
     std::int64_t size = w.WavStream->Size();
-    std::int64_t data = size >= 44 ? size - 44 : w.AppendedBytes;
+    std::int64_t data = size >= kWavHeaderBytes ? size - kWavHeaderBytes : w.AppendedBytes;
     data -= data % align;
-    if (size > 44 + data) w.WavStream->SetSize(44 + data);
+    if (size > kWavHeaderBytes + data) w.WavStream->SetSize(kWavHeaderBytes + data);
     w.DataSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(data));
     BuildWavHeader();
     errno = 0;
-    bool ok = w.WavStream->WriteAt(0, w.WavHeader.data(), 44) && w.WavStream->SyncData();
+    bool ok =
+        w.WavStream->WriteAt(0, w.WavHeader.data(), kWavHeaderBytes) && w.WavStream->SyncData();
     if (!ok) error = errno;
     w.WavStream.reset();
     Transport.Recording = false;
@@ -230,7 +218,7 @@ void FlushHalf(int first) {
         h.dwUser = static_cast<std::uint32_t>(Capture.BufferSequence);
         Capture.BufferSequences[i] = static_cast<std::uint32_t>(Capture.BufferSequence);
         Capture.BufferClass[i] = kBufferUnclassified;
-        waveInAddBuffer(Capture.WaveIn, &h, kHeaderSize);
+        waveInAddBuffer(Capture.WaveIn, &h, kWaveHdrSize);
     }
     waveInStart(Capture.WaveIn);
 }
@@ -294,7 +282,8 @@ bool CreateWavFile(unsigned mode, std::string& message) {
         return false;
     }
     errno = 0;
-    if (WavWriter.WavStream->Write(WavWriter.WavHeader.data(), 44) != 44) {
+    if (WavWriter.WavStream->Write(WavWriter.WavHeader.data(), kWavHeaderBytes) !=
+        kWavHeaderBytes) {
         message = "Cannot write to file \"" + Selection.CurrentFile + "\". " + ErrnoText(errno);
         WavWriter.WavStream.reset();
         return false;
@@ -335,8 +324,8 @@ void QueueCaptureBuffer(std::int32_t i) {
     h.reserved = 0;
     Capture.BufferSequences[i] = static_cast<std::uint32_t>(Capture.BufferSequence);
     Capture.BufferClass[i] = kBufferUnclassified;
-    waveInPrepareHeader(Capture.WaveIn, &h, kHeaderSize);
-    waveInAddBuffer(Capture.WaveIn, &h, kHeaderSize);
+    waveInPrepareHeader(Capture.WaveIn, &h, kWaveHdrSize);
+    waveInAddBuffer(Capture.WaveIn, &h, kWaveHdrSize);
 }
 
 void OpenMonitor() {
@@ -399,7 +388,7 @@ bool CaptureOpenInRecordingFormat() {
 void CloseCaptureDevice() {
     if (!Capture.DeviceOpen) return;
     waveInReset(Capture.WaveIn);
-    for (auto& h : Capture.WaveHeaders) waveInUnprepareHeader(Capture.WaveIn, &h, kHeaderSize);
+    for (auto& h : Capture.WaveHeaders) waveInUnprepareHeader(Capture.WaveIn, &h, kWaveHdrSize);
     waveInClose(Capture.WaveIn);
     Capture.WaveIn = nullptr;
     Capture.WaveFormat.reset();
@@ -499,24 +488,9 @@ void UpdateDisplays() {
 // device runs in during a recording; after the device watch reopened the monitor in the middle
 // of one, the header still describes the file's own frames.
 void BuildWavHeader() {
-    auto* h = WavWriter.WavHeader.data();
-    const std::uint16_t align = RecordingBlockAlign();
-    const auto data = static_cast<std::uint32_t>(WavWriter.DataSize);
-    std::memcpy(h + 0, "RIFF", 4);
-    Put32(h + 4, data + 36);
-    std::memcpy(h + 8, "WAVE", 4);
-    std::memcpy(h + 12, "fmt ", 4);
-    Put32(h + 16, 16);
-    h[20] = 1;
-    h[21] = 0;
-    Put16(h + 22, Settings.Channels);
-    Put32(h + 24, static_cast<std::uint32_t>(Settings.SamplesPerSecond));
-    Put32(h + 28, static_cast<std::uint32_t>(align) *
-                      static_cast<std::uint32_t>(Settings.SamplesPerSecond));
-    Put16(h + 32, align);
-    Put16(h + 34, Settings.BitsPerSample);
-    std::memcpy(h + 36, "data", 4);
-    Put32(h + 40, data);
+    FillWavHeader(WavWriter.WavHeader.data(), Settings.Channels,
+                  static_cast<std::uint32_t>(Settings.SamplesPerSecond), Settings.BitsPerSample,
+                  RecordingBlockAlign(), static_cast<std::uint32_t>(WavWriter.DataSize));
 }
 
 void StartWavRecording() {

@@ -6,15 +6,13 @@
 #include <functional>
 #include <string>
 
+#include "engine/WavHeader.h"
 #include "engine/global.h"
 
 // Values of CaptureState::BufferClass.
 constexpr std::int8_t kBufferUnclassified = 0;  // queued, or full but not yet looked at
 constexpr std::int8_t kBufferToWrite = 1;       // found full while the recording ran
 constexpr std::int8_t kBufferDropped = 2;       // found full while paused, or before a restart
-
-// The largest data chunk a WAV file can describe: its RIFF size (data + 36) is 32 bits.
-constexpr std::int64_t kWavDataLimit = 0xFFFFFFFFll - 36;
 
 // Called after a WAV recording ended by itself (size limit, write failure, a restart that could
 // not create the file again), once the file is closed and monitoring runs again: the window

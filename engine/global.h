@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/WavHeader.h"
 #include "platform/bass/bass.h"
 #include "platform/lame_enc/lame_enc.h"
 #include "platform/vcl/Classes.h"
@@ -107,10 +108,10 @@ struct CaptureState {
 
 struct WavWriterState {
     std::unique_ptr<TFileStream> WavStream;
-    std::array<std::uint8_t, 44> WavHeader{};
+    std::array<std::uint8_t, kWavHeaderBytes> WavHeader{};
     std::int32_t DataSize = 0;
-    std::int64_t AppendedBytes = 0;              // audio bytes written to the open file so far
-    std::int64_t SizeLimit = 0xFFFFFFFFll - 36;  // most data bytes a recording may hold
+    std::int64_t AppendedBytes = 0;          // audio bytes written to the open file so far
+    std::int64_t SizeLimit = kWavDataLimit;  // most data bytes a recording may hold
 };
 
 struct Mp3CaptureState {

@@ -22,7 +22,7 @@ using HWAVEIN = HWAVEIN__*;
 // A 32-bit field that the device writes from its own thread while the window thread polls it:
 // the store publishes the buffer's audio (release), the load sees it (acquire).
 class SharedDword {
-public:
+  public:
     SharedDword(DWORD v = 0) : value_(v) {}
     SharedDword(const SharedDword& other) : value_(other.load()) {}
     SharedDword& operator=(const SharedDword& other) {
@@ -37,7 +37,7 @@ public:
     DWORD load() const { return value_.load(std::memory_order_acquire); }
     void store(DWORD v) { value_.store(v, std::memory_order_release); }
 
-private:
+  private:
     std::atomic<DWORD> value_;
 };
 
@@ -68,6 +68,8 @@ struct WAVEHDR {
     DWORD_PTR reserved;
 };
 using LPWAVEHDR = WAVEHDR*;
+// The size the callers pass for a wave buffer header.
+constexpr UINT kWaveHdrSize = 32;
 
 constexpr std::size_t MAXPNAMELEN = 32;
 
