@@ -174,15 +174,9 @@ void SaveSettings() {
     if (refused) throw *refused;
 }
 
-// ---- Duration and size texts ----
+// --- Duration and size texts ---
 
 namespace {
-
-// A part of a duration: its decimal text cut to two characters, with a "0" in front below 10.
-std::string durationPart(std::uint16_t value) {
-    std::string text = std::to_string(value).substr(0, 2);
-    return value < 10 ? "0" + text : text;
-}
 
 // A size text read as a number; sizes are kept whole, also those beyond 32 bits.
 std::int64_t sizeValue(const std::string& text) {
@@ -206,6 +200,11 @@ std::string threeDigits(std::int64_t value) {
 
 }  // namespace
 
+std::string TimePart(std::uint32_t value) {
+    std::string text = std::to_string(value).substr(0, 2);
+    return value < 10 ? "0" + text : text;
+}
+
 std::string FormatDuration(double seconds) {
     if (!(seconds > 0) || !std::isfinite(seconds)) seconds = 0;
     double hours = std::trunc(seconds / 3600);
@@ -214,8 +213,7 @@ std::string FormatDuration(double seconds) {
     auto part = [](double v) {
         return static_cast<std::uint16_t>(static_cast<std::uint64_t>(v) & 0xFFFF);
     };
-    return durationPart(part(hours)) + ":" + durationPart(part(minutes)) + ":" +
-           durationPart(part(rest));
+    return TimePart(part(hours)) + ":" + TimePart(part(minutes)) + ":" + TimePart(part(rest));
 }
 
 std::string GetFileDuration(const std::string& fileName) {
@@ -266,7 +264,7 @@ std::string FormatFileSize(const std::string& sizeKB) {
     return Utf8Left(Utf8Left(lead + middle, 8) + last, 11);
 }
 
-// ---- Folder scan ----
+// --- Folder scan ---
 
 std::int32_t PackDosDateTime(int year, int month, int day, int hour, int minute, int second) {
     if (year < 1980 || year > 2107) return -1;
@@ -441,7 +439,7 @@ void ScanFolder() {
     }
 }
 
-// ---- Sorts ----
+// --- Sorts ---
 
 namespace {
 
@@ -565,7 +563,7 @@ void SortFileList() {
     }
 }
 
-// ---- Recent folders ----
+// --- Recent folders ---
 
 void UpdateRecentFolders() {
     auto& entries = Folders.RecentFolders;

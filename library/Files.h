@@ -44,6 +44,9 @@ void SaveSettings();
 std::string GetFileDuration(const std::string& fileName);
 // The same text for a length in seconds.
 std::string FormatDuration(double seconds);
+// A part of a time text (hours, minutes, seconds): its decimal text cut to two characters, with
+// a "0" in front below 10. The recording clock's text is made of the same parts.
+std::string TimePart(std::uint32_t value);
 // A size in KB (decimal digits) with thousands separators, padded on the left; "" for "".
 std::string FormatFileSize(const std::string& sizeKB);
 

@@ -95,9 +95,9 @@ void restartProgram() {
     ShowMessage(kRestartMessage);
     Application->Terminate();
     const HWND handle = WindowHandle(Form1);
-    UnregisterHotKey(handle, HotKeyRecord);
-    UnregisterHotKey(handle, HotKeyPause);
-    UnregisterHotKey(handle, HotKeyStop);
+    UnregisterHotKey(handle, kHotKeyRecord);
+    UnregisterHotKey(handle, kHotKeyPause);
+    UnregisterHotKey(handle, kHotKeyStop);
     // The program itself by its own path, never through a search path.
     const bool started = !ExecutablePath().empty() && WinExec("zembrelapp.exe", SW_SHOWNORMAL) > 31;
     if (!started) ShowMessage("The program could not be started again. Please start it yourself.");

@@ -97,11 +97,6 @@ void RestartMp3File() {
     }
 }
 
-std::string TimePart(std::uint32_t value) {
-    std::string text = std::to_string(value).substr(0, 2);
-    return value < 10 ? "0" + text : text;
-}
-
 }  // namespace
 
 std::string ElapsedTimeText(std::uint32_t ms) {
@@ -300,13 +295,13 @@ void RecordingTimerTick() {
 
 void DispatchHotKey(std::uintptr_t id) {
     switch (id) {
-        case HotKeyRecord:
+        case kHotKeyRecord:
             StartRecording();
             break;
-        case HotKeyPause:
+        case kHotKeyPause:
             TogglePause();
             break;
-        case HotKeyStop:
+        case kHotKeyStop:
             StopAll();
             break;
         default:

@@ -10,9 +10,9 @@
 #include <string>
 
 // The ids the three hot keys are registered under.
-constexpr int HotKeyRecord = 101;  // F5
-constexpr int HotKeyPause = 102;   // F7
-constexpr int HotKeyStop = 103;    // F9
+constexpr int kHotKeyRecord = 101;  // F5
+constexpr int kHotKeyPause = 102;   // F7
+constexpr int kHotKeyStop = 103;    // F9
 
 // Counters of recording file names: record001 up to record100000.
 constexpr std::int32_t kFirstRecordNumber = 1;

@@ -29,10 +29,6 @@ const std::vector<std::string> kExitMixerTitles = {"Volume Control", "Recording 
 
 namespace {
 
-constexpr int kHotKeyRecord = 101;
-constexpr int kHotKeyPause = 102;
-constexpr int kHotKeyStop = 103;
-
 // The menu bar's height inside the client area, as the layout of the window counts it.
 constexpr int kMenuBarHeight = 20;
 

@@ -22,8 +22,7 @@ std::uint32_t At32(const BE_CONFIG& c, std::size_t offset) {
            (std::uint32_t{b[offset + 2]} << 16) | (std::uint32_t{b[offset + 3]} << 24);
 }
 
-// ---------------------------------------------------------------------------------------------
-// The configuration record from the settings, checked byte by byte.
+// --- The configuration record from the settings, checked byte by byte ---
 
 struct ConfigCase {
     const char* name;
@@ -108,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"SourceRate", [](RecordingSettings&) {}, 22050, 3, {{12, 22050}, {20, 3}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ---------------------------------------------------------------------------------------------
+// --- Starting and running the recording ---
 
 struct ModeCase {
     std::int32_t mode;

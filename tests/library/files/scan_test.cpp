@@ -317,7 +317,7 @@ TEST_F(FolderScan, ThenTheSortFillsTheRows) {
     EXPECT_EQ(std::string(grid.Cells[2][2]), "              4");
 }
 
-// ---- Durations through the audio library ----
+// --- Durations through the audio library ---
 
 TEST_F(FolderScan, DurationsOfWavAndMp3Files) {
     const struct {

@@ -187,7 +187,7 @@ TEST_F(FileSorts, CodesOutsideOneToEightSortNothing) {
     EXPECT_FALSE(FileList.SortTaken[1]);
 }
 
-// ---- The same rows as repeated selection passes ----
+// --- The same rows as repeated selection passes ---
 
 // The passes, written out as the file-list order is defined: for k = 1 to FileCount, the
 // greatest key not yet taken (the first in scan order among equals) fills row k (descending) or

@@ -164,7 +164,7 @@ TEST_F(VirtualOutputTest, GetDataOfAn8BitStreamStartsWithItsSilence) {
     EXPECT_EQ(bass_virtual::Heard(h), Slice(pcm, 0, 220)) << "8-bit samples pass unchanged";
 }
 
-// ---- Seeks ----
+// --- Seeks ---
 
 struct SeekFile {
     const char* name;
@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(Files, Seek,
                              return std::string(p.param.name);
                          });
 
-// ---- Volume, several streams, and the set-up ----
+// --- Volume, several streams, and the set-up ---
 
 TEST_F(Playback, VolumeIsTheOutputsAndReachesEveryPlayback) {
     EXPECT_EQ(BASS_GetVolume(), 100u);

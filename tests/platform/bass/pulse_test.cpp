@@ -373,7 +373,7 @@ TEST_F(SoundServer, TheVolumeIsThePlaybacksOnTheServer) {
     BASS_SetVolume(100);
 }
 
-// ---- Recording inputs ----
+// --- Recording inputs ---
 
 std::string Pactl(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"pactl"};

@@ -24,7 +24,7 @@ using basstest::VirtualOutputTest;
 
 constexpr QWORD kNoLength = ~QWORD{0};
 
-// ---- WAV files in the recording formats ----
+// --- WAV files in the recording formats ---
 
 struct WavFormat {
     std::uint32_t rate;
@@ -130,7 +130,7 @@ TEST_F(VirtualOutputTest, WiderAndFloatWavFilesBecome16Bit) {
     }
 }
 
-// ---- MP3 files without an information frame ----
+// --- MP3 files without an information frame ---
 
 struct Mp3Case {
     const char* name;
@@ -206,7 +206,7 @@ TEST_F(VirtualOutputTest, AnMp3NamedWavIsStillAnMp3) {
     BASS_StreamFree(h);
 }
 
-// ---- Files that are no stream, or a broken one ----
+// --- Files that are no stream, or a broken one ---
 
 struct BadFile {
     const char* name;
@@ -350,7 +350,7 @@ TEST_F(VirtualOutputTest, FoldersAndNoPathGiveNoStream) {
     EXPECT_NE(BASS_StreamCreateFile(0, path.c_str(), 0, 0, 0), 0u);
 }
 
-// ---- Handles ----
+// --- Handles ---
 
 TEST_F(VirtualOutputTest, UnknownAndFreedHandlesAreRefusedWithoutHarm) {
     std::string path =

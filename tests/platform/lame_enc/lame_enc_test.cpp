@@ -115,7 +115,7 @@ unsigned MainDataBegin(const std::vector<std::uint8_t>& mp3, const mp3test::Fram
     return f.version == 10 ? v >> 7 : v >> 8;
 }
 
-// ---------------------------------------------------------------------------------------------
+// --- The tests ---
 
 TEST(BeConfigLayout, FieldsSitAtTheirOffsets) {
     EXPECT_EQ(offsetof(BE_CONFIG, dwConfig), 0u);

@@ -57,20 +57,20 @@ TEST_P(Clock, RunsFromTheAcceptedCommand) {
 TEST_P(Clock, PausedTimeIsNotCounted) {
     StartRecording();
     Ticks(50);  // 5.0 s as the last tick computed
-    DispatchHotKey(HotKeyPause);
+    DispatchHotKey(kHotKeyPause);
     Ticks(100);  // ten seconds paused
     EXPECT_EQ(Transport.RecElapsedMs, 5000);
     EXPECT_EQ(Window.ElapsedText, "00:00:05");
-    DispatchHotKey(HotKeyPause);
+    DispatchHotKey(kHotKeyPause);
     Ticks(1);
     EXPECT_EQ(Transport.RecElapsedMs, 5100);
     Ticks(9);
     EXPECT_EQ(Window.ElapsedText, "00:00:06");
 
     // A second pause adds to the first.
-    DispatchHotKey(HotKeyPause);
+    DispatchHotKey(kHotKeyPause);
     tick += 60000;
-    DispatchHotKey(HotKeyPause);
+    DispatchHotKey(kHotKeyPause);
     Ticks(10);
     EXPECT_EQ(Transport.RecElapsedMs, 7000);
 }
@@ -85,9 +85,9 @@ TEST_P(Clock, GoesOnAcrossTheTickCountWrappingRound) {
 
     // Paused before the wrap, resumed after it.
     tick = 0xFFFFFFFFu - 49;
-    DispatchHotKey(HotKeyPause);
+    DispatchHotKey(kHotKeyPause);
     tick += 1000;
-    DispatchHotKey(HotKeyPause);
+    DispatchHotKey(kHotKeyPause);
     Ticks(10);
     EXPECT_EQ(Transport.RecElapsedMs, 6000);
 }
@@ -109,16 +109,16 @@ TEST_P(Clock, RestartStartsTheTimeAgainFromZero) {
 TEST_P(Clock, APauseBeforeTheFirstTickStartsFromZero) {
     StartRecording();
     Ticks(40);
-    DispatchHotKey(HotKeyStop);
+    DispatchHotKey(kHotKeyStop);
     StartRecording();
-    DispatchHotKey(HotKeyPause);
-    DispatchHotKey(HotKeyPause);
+    DispatchHotKey(kHotKeyPause);
+    DispatchHotKey(kHotKeyPause);
     Ticks(10);
     EXPECT_EQ(Transport.RecElapsedMs, 1000);
 
     RestartRecording();
-    DispatchHotKey(HotKeyPause);
-    DispatchHotKey(HotKeyPause);
+    DispatchHotKey(kHotKeyPause);
+    DispatchHotKey(kHotKeyPause);
     Ticks(10);
     EXPECT_EQ(Transport.RecElapsedMs, 1000);
 }

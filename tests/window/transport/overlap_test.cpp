@@ -56,7 +56,7 @@ TEST_P(Recording, RestartEmptiesTheFileAndKeepsRecordingIntoIt) {
         EXPECT_EQ(FileSize(), 0u);
     }
     Ticks(25);
-    DispatchHotKey(HotKeyStop);
+    DispatchHotKey(kHotKeyStop);
     ASSERT_FALSE(Transport.Recording);
     EXPECT_EQ(FilesInFolder().size(), 1u);
 
@@ -75,7 +75,7 @@ TEST_P(Recording, SoundCapturedBeforeTheRestartIsLeftOut) {
     winmm_virtual::DeliverMs(device, 900, Coarse);
     RestartRecording();
     Ticks(25);
-    DispatchHotKey(HotKeyStop);
+    DispatchHotKey(kHotKeyStop);
     ASSERT_FALSE(Transport.Recording);
 
     std::int64_t first = -1;
@@ -98,8 +98,8 @@ TEST_P(Recording, ARestartThatCannotCreateTheFileEndsTheRecording) {
     EXPECT_FALSE(Mp3EncoderBusy());
     EXPECT_EQ(messages.size(), 1u);
     Ticks(30);
-    DispatchHotKey(HotKeyStop);
-    DispatchHotKey(HotKeyPause);
+    DispatchHotKey(kHotKeyStop);
+    DispatchHotKey(kHotKeyPause);
     RestartRecording();
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_TRUE(std::filesystem::is_directory(File()));
@@ -115,7 +115,7 @@ TEST_P(Recording, ASecondRecordCommandDuringTheStartIsRefused) {
     int pumps = 0;
     onPump = [&] {
         ++pumps;
-        DispatchHotKey(HotKeyRecord);
+        DispatchHotKey(kHotKeyRecord);
         StartRecording();
     };
     StartRecording();
@@ -125,7 +125,7 @@ TEST_P(Recording, ASecondRecordCommandDuringTheStartIsRefused) {
     EXPECT_EQ(FilesInFolder().size(), 1u);
     EXPECT_EQ(winmm_virtual::OpenHandles(device), Wav() ? 1 : 2);
     Ticks(25);
-    DispatchHotKey(HotKeyStop);
+    DispatchHotKey(kHotKeyStop);
     EXPECT_NEAR(Seconds(), 2.5, 0.15);
     EXPECT_TRUE(messages.empty());
 }
@@ -161,7 +161,7 @@ TEST_P(Recording, ARecordCommandDuringTheStopIsRefused) {
     int commands = 0;
     auto recordCommand = [&] {
         ++commands;
-        DispatchHotKey(HotKeyRecord);
+        DispatchHotKey(kHotKeyRecord);
     };
     onPump = recordCommand;
     DialogSystem.Message = [&](const MessageBoxCall& call) {
@@ -172,7 +172,7 @@ TEST_P(Recording, ARecordCommandDuringTheStopIsRefused) {
     {
         std::optional<FileSizeLimit> full;
         if (!Wav()) full.emplace(FileSize());
-        DispatchHotKey(HotKeyStop);
+        DispatchHotKey(kHotKeyStop);
     }
     onPump = nullptr;
     DialogSystem.Message = [&](const MessageBoxCall& call) {
@@ -207,7 +207,7 @@ TEST_P(Recording, APlaybackStartedDuringTheStartCancelsIt) {
 
 TEST_P(Recording, StopAndPauseBeforeTheDeviceOpensDoNotHurtTheStart) {
     onPump = [&] {
-        DispatchHotKey(HotKeyStop);
+        DispatchHotKey(kHotKeyStop);
         RestartRecording();
     };
     StartRecording();
@@ -223,7 +223,7 @@ TEST_P(Recording, AfterTheStopTheFolderIsListedAgain) {
     StartRecording();
     Ticks(12);
     Window.StatusText = "Recording";
-    DispatchHotKey(HotKeyStop);
+    DispatchHotKey(kHotKeyStop);
     ASSERT_EQ(FileList.FileCount, 1);
     const std::string title = Wav() ? "record001.wav" : "record001.mp3";
     EXPECT_EQ(FileList.FileNames[1], title);
@@ -254,7 +254,7 @@ TEST_F(Overlap, MonitoringReopenedDuringTheStartIsClosedAgain) {
     EXPECT_EQ(Capture.WaveFormat->nSamplesPerSec, 22050u);
     EXPECT_EQ(winmm_virtual::OpenHandles(device), 1);
     Ticks(25);
-    DispatchHotKey(HotKeyStop);
+    DispatchHotKey(kHotKeyStop);
     const auto info = wrecord_test::ReadSoundFile(Path("record001.wav"));
     EXPECT_EQ(info.rate, 22050);
     EXPECT_NEAR(static_cast<double>(info.frames) / 22050, 2.5, 0.15);
@@ -291,7 +291,7 @@ TEST_F(Overlap, BothFormatFlagsRecordOneMp3File) {
     Ticks(10);
     RestartRecording();
     Ticks(25);
-    DispatchHotKey(HotKeyStop);
+    DispatchHotKey(kHotKeyStop);
     EXPECT_FALSE(Transport.Recording);
     EXPECT_FALSE(Mp3EncoderBusy());
     EXPECT_EQ(FilesInFolder(), std::vector<std::string>{"record001.mp3"});
@@ -331,7 +331,7 @@ TEST_F(Overlap, ARecordingThatEndsByItselfAfterAPauseLeavesTheNextOneUnpaused) {
     ASSERT_TRUE(Transport.Recording);
     EXPECT_EQ(Selection.CurrentFileTitle, "record002.wav");
     Ticks(25);
-    DispatchHotKey(HotKeyStop);
+    DispatchHotKey(kHotKeyStop);
     const auto info = wrecord_test::ReadSoundFile(Path("record002.wav"));
     EXPECT_NEAR(static_cast<double>(info.frames) / 44100, 2.5, 0.15);
 }

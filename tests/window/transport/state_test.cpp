@@ -127,13 +127,13 @@ class StateTable : public TransportFixture, public ::testing::WithParamInterface
     void Run(Command c) {
         switch (c) {
             case Command::Record:
-                DispatchHotKey(HotKeyRecord);
+                DispatchHotKey(kHotKeyRecord);
                 break;
             case Command::Pause:
-                DispatchHotKey(HotKeyPause);
+                DispatchHotKey(kHotKeyPause);
                 break;
             case Command::Stop:
-                DispatchHotKey(HotKeyStop);
+                DispatchHotKey(kHotKeyStop);
                 break;
             case Command::Restart:
                 RestartRecording();
@@ -216,21 +216,21 @@ TEST_P(StateTable, OtherHotKeyIdsDoNothing) {
 TEST_P(StateTable, PausedLeftSetWhileIdleMakesTheNextRecordingStartPaused) {
     UseFormat(GetParam());
     Transport.Paused = true;
-    DispatchHotKey(HotKeyPause);
+    DispatchHotKey(kHotKeyPause);
     EXPECT_TRUE(Transport.Paused);
 
-    DispatchHotKey(HotKeyRecord);
+    DispatchHotKey(kHotKeyRecord);
     ASSERT_TRUE(Transport.Recording);
     Ticks(30);
     EXPECT_EQ(Transport.RecElapsedMs, 0);
     EXPECT_EQ(Window.ElapsedText, "");  // no tick showed a time yet
 
-    DispatchHotKey(HotKeyPause);
+    DispatchHotKey(kHotKeyPause);
     EXPECT_FALSE(Transport.Paused);
     Ticks(25);
     EXPECT_EQ(Transport.RecElapsedMs, 2500);
     EXPECT_EQ(Window.ElapsedText, "00:00:02");
-    DispatchHotKey(HotKeyStop);
+    DispatchHotKey(kHotKeyStop);
     EXPECT_FALSE(Transport.Recording);
 
     if (GetParam() == Format::Wav) {
@@ -245,7 +245,7 @@ TEST_P(StateTable, PausedLeftSetWhileIdleMakesTheNextRecordingStartPaused) {
 TEST_P(StateTable, StopWhileIdleClearsALeftOverPause) {
     UseFormat(GetParam());
     Transport.Paused = true;
-    DispatchHotKey(HotKeyStop);
+    DispatchHotKey(kHotKeyStop);
     EXPECT_FALSE(Transport.Paused);
     EXPECT_TRUE(Monitoring());
 }

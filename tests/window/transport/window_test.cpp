@@ -124,19 +124,19 @@ TEST_F(InWindow, SkinButtonsRunTheTransportAndTheTimeLabelsFollowTheClock) {
 }
 
 TEST_F(InWindow, HotKeyMessagesRunTheirRoutinesOnce) {
-    HotKey(HotKeyRecord);
+    HotKey(kHotKeyRecord);
     ASSERT_TRUE(Transport.Recording);
     TimerTicks(5);
-    HotKey(HotKeyRecord);
+    HotKey(kHotKeyRecord);
     HotKey(104);
     EXPECT_TRUE(Transport.Recording);
     EXPECT_FALSE(Transport.Paused);
-    HotKey(HotKeyPause);
+    HotKey(kHotKeyPause);
     EXPECT_TRUE(Transport.Paused);
-    HotKey(HotKeyPause);
+    HotKey(kHotKeyPause);
     EXPECT_FALSE(Transport.Paused);
-    HotKey(HotKeyPause);
-    HotKey(HotKeyStop);
+    HotKey(kHotKeyPause);
+    HotKey(kHotKeyStop);
     EXPECT_FALSE(Transport.Recording);
     EXPECT_FALSE(Transport.Paused);
     EXPECT_EQ(FilesInFolder(), std::vector<std::string>{"record001.wav"});
