@@ -12,7 +12,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 Mp3RecordOutlets Mp3RecordUi;
-std::function<void()> Mp3RecordingEndedHook;
+Mp3RecordWindowCalls Mp3RecordWindow;
 
 namespace {
 
@@ -107,7 +107,7 @@ void stopRecording(bool fileFailed) {
 void endAfterWriteFailure(const std::string& reason) {
     stopRecording(true);
     Transport.Paused = false;
-    if (Mp3RecordingEndedHook) Mp3RecordingEndedHook();
+    if (Mp3RecordWindow.RecordingEnded) Mp3RecordWindow.RecordingEnded();
     ShowMessage("The MP3 recording has been stopped. " + reason);
 }
 

@@ -23,9 +23,14 @@ extern Mp3RecordOutlets Mp3RecordUi;
 inline constexpr const char* kLameLibraryName = "lame_enc.dll";
 inline constexpr const char* kLameMissingText = "Lame_enc.dll did not found";
 
-// Called after an MP3 recording ended by itself (a write to its file failed), once everything is
-// released: the window rescans the folder and clears the status text there, as after a stop.
-extern std::function<void()> Mp3RecordingEndedHook;
+// What the MP3 recording asks of the window, which puts its own in when a recording starts;
+// tests put theirs in. An empty entry does nothing.
+struct Mp3RecordWindowCalls {
+    // After an MP3 recording ended by itself (a write to its file failed), once everything is
+    // released: the window rescans the folder and clears the status text there, as after a stop.
+    std::function<void()> RecordingEnded;
+};
+extern Mp3RecordWindowCalls Mp3RecordWindow;
 
 // Loads the library into LameLibrary and looks its four entry points up. A library that is
 // missing, or lacks an entry point, is refused with "Lame_enc.dll did not found".

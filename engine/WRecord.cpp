@@ -10,7 +10,7 @@
 #include "engine/Processing.h"
 #include "platform/vcl/Dialogs.h"
 
-std::function<void()> WavRecordingEndedHook;
+WRecordWindowCalls WRecordWindow;
 
 namespace {
 
@@ -159,7 +159,7 @@ void ReturnToMonitoring(const std::string& message) {
     Transport.Paused = false;
     CloseCaptureDevice();
     OpenMonitor();
-    if (WavRecordingEndedHook) WavRecordingEndedHook();
+    if (WRecordWindow.RecordingEnded) WRecordWindow.RecordingEnded();
     ShowMessage(message);
 }
 

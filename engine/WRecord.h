@@ -14,10 +14,15 @@ constexpr std::int8_t kBufferUnclassified = 0;  // queued, or full but not yet l
 constexpr std::int8_t kBufferToWrite = 1;       // found full while the recording ran
 constexpr std::int8_t kBufferDropped = 2;       // found full while paused, or before a restart
 
-// Called after a WAV recording ended by itself (size limit, write failure, a restart that could
-// not create the file again), once the file is closed and monitoring runs again: the window
-// rescans the folder and clears the status text there, as after a stop.
-extern std::function<void()> WavRecordingEndedHook;
+// What the WAV writer asks of the window, which puts its own in when a recording starts; tests
+// put theirs in. An empty entry does nothing.
+struct WRecordWindowCalls {
+    // After a WAV recording ended by itself (size limit, write failure, a restart that could not
+    // create the file again), once the file is closed and monitoring runs again: the window
+    // rescans the folder and clears the status text there, as after a stop.
+    std::function<void()> RecordingEnded;
+};
+extern WRecordWindowCalls WRecordWindow;
 
 // Reads the names and capabilities of devices 0 to 10 into DeviceNames and DeviceCaps.
 void ListCaptureDevices();

@@ -74,11 +74,11 @@ void endRecordingWithoutDevice() {
     const std::string title = Selection.CurrentFileTitle;
     if (Mp3Encoder.LameUser == Mp3EncoderUser::Recording) {
         StopMp3Recording();
-        if (Mp3RecordingEndedHook) Mp3RecordingEndedHook();
+        if (Mp3RecordWindow.RecordingEnded) Mp3RecordWindow.RecordingEnded();
     } else {
         StopWavRecording();
         CloseCaptureDevice();
-        if (WavRecordingEndedHook) WavRecordingEndedHook();
+        if (WRecordWindow.RecordingEnded) WRecordWindow.RecordingEnded();
     }
     Transport.Recording = false;
     Transport.Paused = false;

@@ -170,8 +170,8 @@ void StartRecording() {
 
     // A recording that ends by itself (write failure, size limit, a failed restart) is
     // finished like a stopped one.
-    WavRecordingEndedHook = ListFolderAgain;
-    Mp3RecordingEndedHook = ListFolderAgain;
+    WRecordWindow.RecordingEnded = ListFolderAgain;
+    Mp3RecordWindow.RecordingEnded = ListFolderAgain;
 
     if (RecordsWav()) {
         CloseCaptureDevice();

@@ -463,19 +463,19 @@ struct FileSizeLimit {
 
 TEST_F(Mp3Test, FailedWriteEndsTheRecordingWithAMessage) {
     int ended = 0;
-    // The window's rescan runs before the message box, as after a stop.
-    Mp3RecordingEndedHook = [&] {
-        ++ended;
-        EXPECT_TRUE(messages.empty());
-        EXPECT_FALSE(Transport.Recording);
-    };
-    Selection.CurrentFile = Path("record001.mp3");
-    StartMp3Recording();
     {
+        // The window's rescan runs before the message box, as after a stop.
+        testsupport::ScopedSystemCalls window(Mp3RecordWindow,
+                                              Mp3RecordWindowCalls{.RecordingEnded = [&] {
+                                                  ++ended;
+                                                  EXPECT_TRUE(messages.empty());
+                                                  EXPECT_FALSE(Transport.Recording);
+                                              }});
+        Selection.CurrentFile = Path("record001.mp3");
+        StartMp3Recording();
         FileSizeLimit limit(4000);
         Record(2000);
     }
-    Mp3RecordingEndedHook = nullptr;
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find(Selection.CurrentFile), std::string::npos) << messages[0];
     EXPECT_NE(messages[0].find(std::strerror(EFBIG)), std::string::npos) << messages[0];
@@ -498,15 +498,18 @@ TEST_F(Mp3Test, RemovedFileEndsTheRecordingWithAMessage) {
         SCOPED_TRACE(paused ? "paused" : "running");
         messages.clear();
         std::vector<std::string> events;
-        Mp3RecordingEndedHook = [&] { events.push_back("rescan"); };
         onMessage = [&] { events.push_back("message"); };
-        Selection.CurrentFile = Path(paused ? "record002.mp3" : "record001.mp3");
-        StartMp3Recording();
-        Record(500);
-        Transport.Paused = paused;
-        std::filesystem::remove(Selection.CurrentFile);
-        Record(500);
-        Mp3RecordingEndedHook = nullptr;
+        {
+            testsupport::ScopedSystemCalls window(
+                Mp3RecordWindow,
+                Mp3RecordWindowCalls{.RecordingEnded = [&] { events.push_back("rescan"); }});
+            Selection.CurrentFile = Path(paused ? "record002.mp3" : "record001.mp3");
+            StartMp3Recording();
+            Record(500);
+            Transport.Paused = paused;
+            std::filesystem::remove(Selection.CurrentFile);
+            Record(500);
+        }
         onMessage = nullptr;
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find("removed"), std::string::npos) << messages[0];

@@ -121,7 +121,8 @@ class CaptureFixture : public ::testing::Test {
                             messages.push_back(call.text);
                             return mrOk;
                         }});
-        WavRecordingEndedHook = [this] { ++endedHookCalls; };
+        windowCalls.emplace(WRecordWindow,
+                            WRecordWindowCalls{.RecordingEnded = [this] { ++endedHookCalls; }});
         Settings.Wav = true;
         SetFormat(44100, 16, 2);
         std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -139,7 +140,7 @@ class CaptureFixture : public ::testing::Test {
         CloseCaptureDevice();
         WavWriter.WavStream.reset();
         dialogs.reset();
-        WavRecordingEndedHook = nullptr;
+        windowCalls.reset();
         TearDownCharts();
         ResetSharedState();
         winmm_virtual::UseSoundServer();
@@ -209,6 +210,7 @@ class CaptureFixture : public ::testing::Test {
     UINT device = 0;
     std::vector<std::string> messages;
     std::optional<testsupport::ScopedSystemCalls<DialogSystemCalls>> dialogs;
+    std::optional<testsupport::ScopedSystemCalls<WRecordWindowCalls>> windowCalls;
     int endedHookCalls = 0;
     std::filesystem::path folder;
 };

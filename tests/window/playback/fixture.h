@@ -92,6 +92,9 @@ class WindowFixture : public ::testing::Test {
         winmm_virtual::Use();
         bass_virtual::Use();
         SetReportedWindowsVersion(-1);
+        // The transport puts the window's own in when a recording starts.
+        wavWindowCalls.emplace(WRecordWindow, WRecordWindowCalls{});
+        mp3WindowCalls.emplace(Mp3RecordWindow, Mp3RecordWindowCalls{});
         dialogs.emplace(DialogSystem,
                         DialogSystemCalls{.Message = [this](const MessageBoxCall& call) {
                             messages.push_back(call.text);
@@ -121,8 +124,8 @@ class WindowFixture : public ::testing::Test {
         SetReportedWindowsVersion(-1);
         statusCalls.reset();
         transportCalls.reset();
-        WavRecordingEndedHook = nullptr;
-        Mp3RecordingEndedHook = nullptr;
+        wavWindowCalls.reset();
+        mp3WindowCalls.reset();
         SetSettingsFileName("");
         bass_virtual::UseSoundServer();
         winmm_virtual::UseSoundServer();
@@ -216,6 +219,8 @@ class WindowFixture : public ::testing::Test {
     std::vector<std::uint8_t> pcm;
     std::vector<std::string> messages;
     std::optional<testsupport::ScopedSystemCalls<DialogSystemCalls>> dialogs;
+    std::optional<testsupport::ScopedSystemCalls<WRecordWindowCalls>> wavWindowCalls;
+    std::optional<testsupport::ScopedSystemCalls<Mp3RecordWindowCalls>> mp3WindowCalls;
     std::optional<testsupport::ScopedSystemCalls<WinSystemCalls>> programs;
     std::optional<testsupport::ScopedSystemCalls<StatusSystemCalls>> statusCalls;
     std::optional<testsupport::ScopedSystemCalls<TransportSystemCalls>> transportCalls;

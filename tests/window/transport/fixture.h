@@ -62,6 +62,9 @@ class TransportFixture : public ::testing::Test {
         device = winmm_virtual::AddDevice("Test microphone", wrecord_test::kAllFormats);
         bass_virtual::Use();
         BASS_Init(-1, 44100, 0, nullptr, nullptr);
+        // The transport puts the window's own in when a recording starts.
+        wavWindowCalls.emplace(WRecordWindow, WRecordWindowCalls{});
+        mp3WindowCalls.emplace(Mp3RecordWindow, Mp3RecordWindowCalls{});
         dialogs.emplace(DialogSystem,
                         DialogSystemCalls{.Message = [this](const MessageBoxCall& call) {
                             messages.push_back(call.text);
@@ -92,8 +95,8 @@ class TransportFixture : public ::testing::Test {
         dialogs.reset();
         Application->OnProcessMessages = nullptr;
         transportCalls.reset();
-        WavRecordingEndedHook = nullptr;
-        Mp3RecordingEndedHook = nullptr;
+        wavWindowCalls.reset();
+        mp3WindowCalls.reset();
         DestroyMeterCharts();
         ResetSharedState();
         winmm_virtual::UseSoundServer();
@@ -151,6 +154,8 @@ class TransportFixture : public ::testing::Test {
     std::uint32_t tick = 1000;
     std::vector<std::string> messages;
     std::optional<testsupport::ScopedSystemCalls<DialogSystemCalls>> dialogs;
+    std::optional<testsupport::ScopedSystemCalls<WRecordWindowCalls>> wavWindowCalls;
+    std::optional<testsupport::ScopedSystemCalls<Mp3RecordWindowCalls>> mp3WindowCalls;
     std::optional<testsupport::ScopedSystemCalls<TransportSystemCalls>> transportCalls;
     std::function<void()> onPump;
     std::filesystem::path folder;
