@@ -15,19 +15,19 @@ namespace {
 constexpr QWORD kLibraryFailure = ~QWORD{0};
 
 // A: the picture of B; nothing while either window is missing (tests of the logic alone).
-void showPicture(TImage* TForm1::*a, TImage* TForm2::*b) {
+void ShowPicture(TImage* TForm1::*a, TImage* TForm2::*b) {
     if (Form1 == nullptr || Form2 == nullptr) return;
     (Form1->*a)->Picture()->Assign((Form2->*b)->Picture());
 }
 
-void readCursor() {
+void ReadCursor() {
     POINT p{0, 0};
     GetCursorPos(&p);
     Slider.CursorPos.x = p.x;
     Slider.CursorPos.y = p.y;
 }
 
-std::int64_t roundToInt64(double value) {
+std::int64_t RoundToInt64(double value) {
     return static_cast<std::int64_t>(std::nearbyint(value));
 }
 
@@ -43,12 +43,12 @@ bool PressCounts(TShiftState shift) {
 }
 
 std::int64_t SeekTargetAt(std::int32_t left) {
-    return roundToInt64(static_cast<double>(left - kPosDragFirst) *
+    return RoundToInt64(static_cast<double>(left - kPosDragFirst) *
                         static_cast<double>(Slider.PosScale));
 }
 
 std::uint32_t VolumeAt(std::int32_t left) {
-    const std::int64_t v = roundToInt64(static_cast<double>(left - kVolDragFirst) *
+    const std::int64_t v = RoundToInt64(static_cast<double>(left - kVolDragFirst) *
                                         static_cast<double>(Slider.VolScale));
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, 100));
 }
@@ -86,7 +86,7 @@ void PlayCurrentFile() {
     SetSliderScales();
     BASS_ChannelPlay(p.PlayStream, -1);
     Transport.Playing = true;
-    showPicture(&TForm1::ImageVol, &TForm2::ImageHPlay1);
+    ShowPicture(&TForm1::ImageVol, &TForm2::ImageHPlay1);
 }
 
 // --- The position thumb ---
@@ -94,15 +94,15 @@ void PlayCurrentFile() {
 void TForm1::ImagePosMouseDown(TObject*, TMouseButton, TShiftState Shift, int, int) {
     if (!PressCounts(Shift)) return;
     Slider.SeekTarget = 0;
-    readCursor();
+    ReadCursor();
     Slider.DragStartX = Slider.CursorPos.x;
     Slider.PosDragLeft = ImagePos->Left();
 }
 
 void TForm1::ImagePosMouseMove(TObject*, TShiftState Shift, int, int) {
     Window.HoverActive = true;
-    showPicture(&TForm1::ImagePos, &TForm2::ImageHplay2);
-    readCursor();
+    ShowPicture(&TForm1::ImagePos, &TForm2::ImageHplay2);
+    ReadCursor();
     Slider.DragLeft = Slider.PosDragLeft + Slider.CursorPos.x - Slider.DragStartX;
     if (!PressCounts(Shift)) return;
     if (Slider.DragLeft < kPosDragFirst || Slider.DragLeft > kPosDragLast) return;
@@ -121,15 +121,15 @@ void TForm1::ImagePosMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
 
 void TForm1::ImageVolMouseDown(TObject*, TMouseButton, TShiftState Shift, int, int) {
     if (!PressCounts(Shift)) return;
-    readCursor();
+    ReadCursor();
     Slider.DragStartX = Slider.CursorPos.x;
     Slider.VolDragLeft = ImageVol->Left();
 }
 
 void TForm1::ImageVolMouseMove(TObject*, TShiftState Shift, int, int) {
     Window.HoverActive = true;
-    showPicture(&TForm1::ImageVol, Transport.Playing ? &TForm2::ImageHplay2 : &TForm2::ImageHRec2);
-    readCursor();
+    ShowPicture(&TForm1::ImageVol, Transport.Playing ? &TForm2::ImageHplay2 : &TForm2::ImageHRec2);
+    ReadCursor();
     Slider.DragLeft = Slider.VolDragLeft + Slider.CursorPos.x - Slider.DragStartX;
     if (!PressCounts(Shift)) return;
     if (Slider.DragLeft < kVolDragFirst || Slider.DragLeft > kVolDragLast) return;

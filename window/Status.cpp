@@ -42,22 +42,22 @@ constexpr TColor kRecordingFileDark = RGB(150, 0, 0);
 // so that the message does not come back every half second.
 bool monitorOpenUnderWay = false;
 
-bool windowExists(const std::string& title) {
+bool WindowExists(const std::string& title) {
     if (StatusSystem.WindowExists) return StatusSystem.WindowExists(title);
     return FindWindowA(nullptr, title.c_str()) != nullptr;
 }
 
-std::string device0Name() {
+std::string Device0Name() {
     WAVEINCAPSA& caps = Capture.DeviceCaps[1];
     waveInGetDevCapsA(0, &caps, kCapsSize);
     return std::string(caps.szPname, strnlen(caps.szPname, sizeof caps.szPname));
 }
 
-std::int32_t thumbLeft(double value, float scale, std::int32_t origin) {
+std::int32_t ThumbLeft(double value, float scale, std::int32_t origin) {
     return RoundEven(value / static_cast<double>(scale)) + origin;
 }
 
-void openMonitorFromTick() {
+void OpenMonitorFromTick() {
     if (Capture.DeviceOpen || monitorOpenUnderWay) return;
     if (!Window.FailedMonitorDevice.empty() && Window.FailedMonitorDevice == Capture.DeviceName)
         return;
@@ -70,7 +70,7 @@ void openMonitorFromTick() {
 
 // The last device went away under a running recording: it ends here as a stop would end it,
 // with everything captured up to now in its file, before the device is closed.
-void endRecordingWithoutDevice() {
+void EndRecordingWithoutDevice() {
     const std::string title = Selection.CurrentFileTitle;
     if (Mp3Encoder.LameUser == Mp3EncoderUser::Recording) {
         StopMp3Recording();
@@ -88,7 +88,7 @@ void endRecordingWithoutDevice() {
 
 // Device 0 changed from Windows 6 on: the program starts itself again. This instance lets go of
 // its hot keys before the new one starts, so that the new one can take F5, F7 and F9.
-void restartProgram() {
+void RestartProgram() {
     Form1->TimerStatus->SetEnabled(false);
     // The message lets messages run; the program is on its way out and records nothing more.
     Transport.ExitUnderWay = true;
@@ -105,7 +105,7 @@ void restartProgram() {
 
 // Before Windows 6: the first active recording input, and monitoring moved to a changed device.
 // Returns the input setting read for the volume thumb.
-DWORD watchDeviceBeforeVista() {
+DWORD WatchDeviceBeforeVista() {
     auto& w = Window;
     w.InputIndex = 0;
     for (;;) {
@@ -114,7 +114,7 @@ DWORD watchDeviceBeforeVista() {
         ++w.InputIndex;
     }
     const DWORD input = BASS_RecordGetInput(w.InputIndex);
-    Capture.DeviceName = device0Name();
+    Capture.DeviceName = Device0Name();
     if (Capture.DeviceName != w.LastDeviceName && !Transport.Recording) {
         w.LastDeviceName = Capture.DeviceName;
         CloseCaptureDevice();
@@ -133,10 +133,10 @@ DWORD watchDeviceBeforeVista() {
 }
 
 // From Windows 6 on. Returns whether an input setting was read, and the setting.
-bool watchDeviceFromVista(DWORD& input) {
+bool WatchDeviceFromVista(DWORD& input) {
     auto& w = Window;
     if (waveInGetNumDevs() == 0) {
-        if (Transport.Recording) endRecordingWithoutDevice();
+        if (Transport.Recording) EndRecordingWithoutDevice();
         CloseCaptureDevice();
         BASS_RecordFree();
         w.InputCaption.clear();
@@ -146,21 +146,21 @@ bool watchDeviceFromVista(DWORD& input) {
         ClearLevelHistory();
         return false;
     }
-    Capture.DeviceName = device0Name();
+    Capture.DeviceName = Device0Name();
     w.InputCaption = Capture.DeviceName;
     input = BASS_RecordGetInput(0);
     if (Capture.DeviceName != Window.FailedMonitorDevice) Window.FailedMonitorDevice.clear();
     const bool changed = Capture.DeviceName != w.LastDeviceName;
     // A device that appears when none was set up at start-up is opened by InitRecordingDevice.
-    if (!(changed && w.LastDeviceName.empty())) openMonitorFromTick();
-    if (changed && !w.LastDeviceName.empty() && !Transport.Recording && !windowExists("Sound")) {
-        restartProgram();
+    if (!(changed && w.LastDeviceName.empty())) OpenMonitorFromTick();
+    if (changed && !w.LastDeviceName.empty() && !Transport.Recording && !WindowExists("Sound")) {
+        RestartProgram();
     }
     if (changed && w.LastDeviceName.empty()) InitRecordingDevice();
     return true;
 }
 
-std::string timeOrStopText() {
+std::string TimeOrStopText() {
     std::string title = "Monitoring";
     if (Transport.Playing) title = "Playing";
     if (Transport.Recording) title = Window.ElapsedText + " Stop-F9";
@@ -177,7 +177,7 @@ void UpdateStatus() {
     auto& w = Window;
 
     // 1. The task-bar text: the state while minimised.
-    Application->SetTitle(t.Minimized ? timeOrStopText() : "Zembrel");
+    Application->SetTitle(t.Minimized ? TimeOrStopText() : "Zembrel");
 
     // 2. Idle reset.
     if (!t.Playing && !t.Recording) {
@@ -197,7 +197,7 @@ void UpdateStatus() {
         // While a drag holds a target the thumb stays where the drag put it.
         if (Slider.SeekTarget == 0) {
             f->ImagePos->SetLeft(
-                thumbLeft(Playback.PlayPosition, Slider.PosScale, Slider.PosSliderOrigin));
+                ThumbLeft(Playback.PlayPosition, Slider.PosScale, Slider.PosSliderOrigin));
         }
         Playback.PositionSeconds =
             BASS_ChannelBytes2Seconds(Playback.PlayStream, Playback.PlayPosition);
@@ -217,18 +217,18 @@ void UpdateStatus() {
     DWORD input = kInputFailure;
     if (!w.VistaOrLater) {
         if (waveInGetNumDevs() >= 1) {
-            input = watchDeviceBeforeVista();
+            input = WatchDeviceBeforeVista();
             haveInput = true;
         }
     } else {
-        haveInput = watchDeviceFromVista(input);
+        haveInput = WatchDeviceFromVista(input);
     }
 
     // 8. The volume thumb: the output volume while a file plays, else the input's level.
     if (t.Playing) {
-        f->ImageVol->SetLeft(thumbLeft(BASS_GetVolume(), Slider.VolScale, Slider.VolSliderOrigin));
+        f->ImageVol->SetLeft(ThumbLeft(BASS_GetVolume(), Slider.VolScale, Slider.VolSliderOrigin));
     } else if (haveInput && input != kInputFailure) {
-        f->ImageVol->SetLeft(thumbLeft(input & 0xFFFF, Slider.VolScale, Slider.VolSliderOrigin));
+        f->ImageVol->SetLeft(ThumbLeft(input & 0xFFFF, Slider.VolScale, Slider.VolSliderOrigin));
     }
 
     // 9. The status word; its shadow blinks.

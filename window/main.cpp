@@ -32,7 +32,7 @@ namespace {
 // The menu bar's height inside the client area, as the layout of the window counts it.
 constexpr int kMenuBarHeight = 20;
 
-void closeMixerWindows(const std::vector<std::string>& titles) {
+void CloseMixerWindows(const std::vector<std::string>& titles) {
     for (const std::string& title : titles) {
         if (HWND window = FindWindowA(nullptr, title.c_str())) {
             PostMessageA(window, WM_QUIT, 0, 0);
@@ -43,7 +43,7 @@ void closeMixerWindows(const std::vector<std::string>& titles) {
 // Loads a chart's background picture at start-up. A picture that exists but cannot be decoded
 // is treated like a missing one (the chart keeps its own background and the picture is switched
 // off), and the user is told which file it was.
-void loadChartPicture(TChart* chart, const std::string& file, bool& show) {
+void LoadChartPicture(TChart* chart, const std::string& file, bool& show) {
     std::error_code ec;
     if (file.empty() || !fs::is_regular_file(file, ec) || !show) {
         show = false;
@@ -266,8 +266,8 @@ void TForm1::FormCreate(TObject*) {
         SetCurrentDirectoryA(Folders.CurrentFolder.c_str());
         UpdateRecentFolders();
 
-        loadChartPicture(ChartWave, View.Image1, View.Show1);
-        loadChartPicture(ChartStream, View.Image2, View.Show2);
+        LoadChartPicture(ChartWave, View.Image1, View.Show1);
+        LoadChartPicture(ChartStream, View.Image2, View.Show2);
 
         Window.VistaOrLater = GetWindowsMajorVersion() >= 6;
         BASS_Init(-1, 44100, 0, WindowHandle(this), nullptr);
@@ -358,7 +358,7 @@ bool QuitWithoutSettings(const std::exception& error) {
 namespace {
 
 // After a failed write the user chose to stay: monitoring comes back.
-void reopenMonitor() {
+void ReopenMonitor() {
     if (!Capture.DeviceOpen && waveInGetNumDevs() >= 1) OpenMonitor();
 }
 
@@ -375,7 +375,7 @@ void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
         return;
     }
     StopRecording();
-    closeMixerWindows(kCloseQueryMixerTitles);
+    CloseMixerWindows(kCloseQueryMixerTitles);
     Application->ProcessMessages();
     CloseCaptureDevice();
     try {
@@ -384,7 +384,7 @@ void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
         if (!QuitWithoutSettings(error)) {
             CanClose = false;
             Transport.ExitUnderWay = false;
-            reopenMonitor();
+            ReopenMonitor();
         }
     }
 }
@@ -402,7 +402,7 @@ void TForm1::menuExitClick(TObject*) {
         BASS_StreamFree(Playback.PlayStream);
         Transport.Playing = false;
     }
-    closeMixerWindows(kExitMixerTitles);
+    CloseMixerWindows(kExitMixerTitles);
     Application->ProcessMessages();
     CloseCaptureDevice();
     try {
@@ -410,7 +410,7 @@ void TForm1::menuExitClick(TObject*) {
     } catch (const std::exception& error) {
         if (!QuitWithoutSettings(error)) {
             Transport.ExitUnderWay = false;
-            reopenMonitor();
+            ReopenMonitor();
             return;
         }
     }
