@@ -32,7 +32,7 @@ bool stopping = false;
 Mp3EncoderState& E = Mp3Encoder;
 Mp3CaptureState& M = Mp3Capture;
 
-void closeSecondHandle() {
+void CloseSecondHandle() {
     if (!M.Mp3DeviceOpen) return;
     waveInReset(M.Mp3WaveIn);
     for (WAVEHDR& h : M.Mp3WaveHeaders) waveInUnprepareHeader(M.Mp3WaveIn, &h, kWaveHdrSize);
@@ -43,24 +43,24 @@ void closeSecondHandle() {
 }
 
 // Closes the stream after a failure; LameResult keeps the code of the call that failed.
-void closeEncoderStream() {
+void CloseEncoderStream() {
     if (!E.LameStreamOpen) return;
     E.LameStreamOpen = false;
     E.LameCloseStream(E.LameStream);
 }
 
-void releaseBuffers() {
+void ReleaseBuffers() {
     std::vector<std::uint8_t>().swap(E.LameOutputBuffer);
     std::vector<std::uint8_t>().swap(E.LameInputBuffer);
 }
 
 // What a failed close says, in the words of the file layer's write errors (errno read now).
-std::string closeErrorText(const std::string& file) {
+std::string CloseErrorText(const std::string& file) {
     return "Stream write error: \"" + file + "\". " + std::strerror(errno);
 }
 
 // The stop, with the flush output left unwritten when the file has already failed.
-void stopRecording(bool fileFailed) {
+void EndMp3Recording(bool fileFailed) {
     if (stopping || E.LameUser != Mp3EncoderUser::Recording) return;
     stopping = true;
     std::string writeError;
@@ -69,7 +69,7 @@ void stopRecording(bool fileFailed) {
         E.LameResult =
             E.LameDeinitStream(E.LameStream, E.LameOutputBuffer.data(), &E.LameFlushBytes);
         if (E.LameResult != 0) {
-            closeEncoderStream();
+            CloseEncoderStream();
             ShowEncoderError(E.LameResult);
         } else {
             // The flush output is written also while paused.
@@ -85,15 +85,15 @@ void stopRecording(bool fileFailed) {
             if (E.LameResult != 0) ShowEncoderError(E.LameResult);
         }
     }
-    releaseBuffers();
+    ReleaseBuffers();
     // A write that failed may show only when the file is closed.
     if (M.Mp3Stream && !fileFailed && !M.Mp3Stream->Close() && writeError.empty()) {
-        writeError = closeErrorText(M.Mp3Stream->FileName());
+        writeError = CloseErrorText(M.Mp3Stream->FileName());
     }
     M.Mp3Stream.reset();
     FreeLameLibrary();
     Transport.Recording = false;
-    closeSecondHandle();
+    CloseSecondHandle();
     E.LameUser = Mp3EncoderUser::None;
     stopping = false;
     if (!writeError.empty()) {
@@ -104,28 +104,28 @@ void stopRecording(bool fileFailed) {
 // A write to the recording's file failed: the recording ends at once; what was written stays.
 // It ends as a stop ends it: not paused, and the folder rescanned before the message, so that a
 // recording started from inside the message box is not touched by that rescan.
-void endAfterWriteFailure(const std::string& reason) {
-    stopRecording(true);
+void EndAfterWriteFailure(const std::string& reason) {
+    EndMp3Recording(true);
     Transport.Paused = false;
     if (Mp3RecordWindow.RecordingEnded) Mp3RecordWindow.RecordingEnded();
     ShowMessage("The MP3 recording has been stopped. " + reason);
 }
 
-bool appendToRecording(const std::uint8_t* data, std::uint32_t count) {
+bool AppendToRecording(const std::uint8_t* data, std::uint32_t count) {
     if (!M.Mp3Stream) {
-        endAfterWriteFailure("The recording has no open file.");
+        EndAfterWriteFailure("The recording has no open file.");
         return false;
     }
     try {
         M.Mp3Stream->WriteBuffer(data, count);
     } catch (const EStreamError& e) {
-        endAfterWriteFailure(e.what());
+        EndAfterWriteFailure(e.what());
         return false;
     }
     return true;
 }
 
-void showProgress(std::int32_t percent) {
+void ShowProgress(std::int32_t percent) {
     if (Mp3RecordUi.ProgressBar1 != nullptr) Mp3RecordUi.ProgressBar1->SetPosition(percent);
     if (Mp3RecordUi.Label1 != nullptr) {
         Mp3RecordUi.Label1->SetCaption(kConvertingText + std::to_string(percent) + "%");
@@ -133,23 +133,23 @@ void showProgress(std::int32_t percent) {
 }
 
 // The path as the current directory resolves it now; the path as it is when there is none.
-std::string absolutePath(const std::string& path) {
+std::string AbsolutePath(const std::string& path) {
     std::error_code ec;
     std::filesystem::path p = std::filesystem::absolute(path, ec);
     return ec || p.empty() ? path : p.string();
 }
 
 // Releases everything a conversion holds; the encoder stream is closed without a flush.
-void releaseConversion() {
-    closeEncoderStream();
-    releaseBuffers();
+void ReleaseConversion() {
+    CloseEncoderStream();
+    ReleaseBuffers();
     E.ConvertSourceFile.reset();
     E.ConvertTargetFile.reset();
     FreeLameLibrary();
 }
 
 // Gives a buffer back to the second handle, empty, under the next sequence number.
-void requeueMp3Buffer(WAVEHDR& h) {
+void RequeueMp3Buffer(WAVEHDR& h) {
     ++M.Mp3Sequence;
     h.dwBytesRecorded = 0;
     h.dwUser = static_cast<DWORD_PTR>(M.Mp3Sequence);
@@ -311,9 +311,9 @@ void StartMp3Recording() {
         M.Mp3Stream = std::make_unique<TFileStream>(Selection.CurrentFile, fmCreateNew);
     } catch (const EStreamError& e) {
         // Nothing of the recording is kept when its file cannot be made.
-        closeEncoderStream();
-        releaseBuffers();
-        closeSecondHandle();
+        CloseEncoderStream();
+        ReleaseBuffers();
+        CloseSecondHandle();
         FreeLameLibrary();
         ShowMessage("The MP3 recording did not start. " + std::string(e.what()));
         E.LameUser = Mp3EncoderUser::None;
@@ -325,7 +325,7 @@ void StartMp3Recording() {
 void PollMp3Recording() {
     if (!M.Mp3DeviceOpen || !E.LameStreamOpen || E.LameUser != Mp3EncoderUser::Recording) return;
     if (M.Mp3Stream && M.Mp3Stream->Removed()) {
-        endAfterWriteFailure("The file \"" + M.Mp3Stream->FileName() + "\" has been removed.");
+        EndAfterWriteFailure("The file \"" + M.Mp3Stream->FileName() + "\" has been removed.");
         return;
     }
     const DWORD full = static_cast<DWORD>(M.LameSamples) * 2;
@@ -346,16 +346,16 @@ void PollMp3Recording() {
                                          E.LameOutputBuffer.data(), &E.LameEncodedBytes);
         if (E.LameResult != 0) {
             // Closed before the message, whose message loop may run polls or the stop.
-            closeEncoderStream();
+            CloseEncoderStream();
             ShowEncoderError(E.LameResult);
             return;
         }
         // While paused the encoder still takes the samples; its output is dropped. With the bit
         // reservoir off every frame stands alone, so the file stays a clean stream.
         if (!Transport.Paused && E.LameEncodedBytes != 0) {
-            if (!appendToRecording(E.LameOutputBuffer.data(), E.LameEncodedBytes)) return;
+            if (!AppendToRecording(E.LameOutputBuffer.data(), E.LameEncodedBytes)) return;
         }
-        requeueMp3Buffer(h);
+        RequeueMp3Buffer(h);
         waveInStart(M.Mp3WaveIn);
     }
 }
@@ -364,13 +364,13 @@ void DropFullMp3Buffers() {
     if (!M.Mp3DeviceOpen) return;
     const DWORD full = static_cast<DWORD>(M.LameSamples) * 2;
     for (WAVEHDR& h : M.Mp3WaveHeaders) {
-        if (h.dwBytesRecorded == full) requeueMp3Buffer(h);
+        if (h.dwBytesRecorded == full) RequeueMp3Buffer(h);
     }
     waveInStart(M.Mp3WaveIn);
 }
 
 void StopMp3Recording() {
-    stopRecording(false);
+    EndMp3Recording(false);
 }
 
 void ConvertWavToMp3() {
@@ -394,7 +394,7 @@ void ConvertWavToMp3() {
     const std::string source = Selection.CurrentFile;
     // The target is made absolute now: the folder, and so the current directory, may change
     // while the conversion lets window messages run, and only this file may be removed later.
-    const std::string target = absolutePath(Selection.ConvertTarget);
+    const std::string target = AbsolutePath(Selection.ConvertTarget);
     WavSourceFormat format;
     try {
         E.ConvertSourceFile = std::make_unique<TFileStream>(source, fmOpenRead);
@@ -428,7 +428,7 @@ void ConvertWavToMp3() {
     try {
         E.ConvertTargetFile = std::make_unique<TFileStream>(target, fmCreate);
     } catch (const EStreamError& e) {
-        releaseConversion();
+        ReleaseConversion();
         ShowMessage("The MP3 file cannot be written. " + std::string(e.what()));
         return;
     }
@@ -437,7 +437,7 @@ void ConvertWavToMp3() {
     // unless it has been removed already (a file of that name now is not this conversion's).
     auto abandon = [&](const std::string& reason) {
         const bool gone = E.ConvertTargetFile && E.ConvertTargetFile->Removed();
-        releaseConversion();
+        ReleaseConversion();
         if (!gone) std::remove(target.c_str());
         ShowMessage("The conversion to MP3 has been given up. " + reason);
     };
@@ -456,7 +456,7 @@ void ConvertWavToMp3() {
         E.ConvertSourceFile->Seek(format.dataOffset, TSeekOrigin::soBeginning);
         const std::uint32_t chunkBytes = samples * sourceBytesPerSample;
         while (E.ConvertPosition < E.ConvertSourceSize) {
-            showProgress(static_cast<std::int32_t>(std::nearbyint(
+            ShowProgress(static_cast<std::int32_t>(std::nearbyint(
                 static_cast<double>(E.ConvertPosition) / E.ConvertSourceSize * 100.0)));
             Application->ProcessMessages();
 
@@ -480,7 +480,7 @@ void ConvertWavToMp3() {
             if (E.LameResult != 0) {
                 // The target keeps the chunks written before.
                 const std::uint32_t code = E.LameResult;
-                releaseConversion();
+                ReleaseConversion();
                 ShowEncoderError(code);
                 return;
             }
@@ -494,7 +494,7 @@ void ConvertWavToMp3() {
             E.LameDeinitStream(E.LameStream, E.LameOutputBuffer.data(), &E.LameFlushBytes);
         if (E.LameResult != 0) {
             const std::uint32_t code = E.LameResult;
-            releaseConversion();
+            ReleaseConversion();
             ShowEncoderError(code);
             return;
         }
@@ -508,8 +508,8 @@ void ConvertWavToMp3() {
     // The source, then the target; a write that failed may show only when the target is closed.
     E.ConvertSourceFile.reset();
     if (!E.ConvertTargetFile->Close()) {
-        abandon(closeErrorText(target));
+        abandon(CloseErrorText(target));
         return;
     }
-    releaseConversion();
+    ReleaseConversion();
 }

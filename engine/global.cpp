@@ -18,41 +18,41 @@ SliderState Slider;
 namespace {
 
 template <typename T>
-void release(T& value) {
+void Release(T& value) {
     T().swap(value);
 }
 
 }  // namespace
 
 void ReleaseSharedState() {
-    release(Folders.CurrentFolder);
-    release(Folders.PreviousFolder);
-    for (auto& f : Folders.RecentFolders) release(f);
-    release(Selection.CurrentFile);
-    release(Selection.CurrentFileTitle);
-    release(Selection.SelectedFile);
-    release(Selection.ConvertTarget);
-    release(Capture.DeviceName);
-    for (auto& n : Capture.DeviceNames) release(n);
-    release(Window.StatusText);
-    release(Window.ElapsedText);
-    release(Window.LastDeviceName);
-    release(Window.InputCaption);
-    release(Window.FailedMonitorDevice);
-    release(Playback.DurationText);
-    release(View.Image1);
-    release(View.Image2);
-    release(FileList.FileNames);
-    release(FileList.FileTitles);
-    release(FileList.FileDurations);
-    release(FileList.FileSizesKB);
-    release(FileList.FileDates);
-    release(FileList.RowFiles);
-    release(Capture.CaptureRing);
-    release(Mp3Capture.Mp3Ring);
-    release(Meter.LeftSamples);
-    release(Meter.RightSamples);
-    release(Playback.PlaybackBlock);
+    Release(Folders.CurrentFolder);
+    Release(Folders.PreviousFolder);
+    for (auto& f : Folders.RecentFolders) Release(f);
+    Release(Selection.CurrentFile);
+    Release(Selection.CurrentFileTitle);
+    Release(Selection.SelectedFile);
+    Release(Selection.ConvertTarget);
+    Release(Capture.DeviceName);
+    for (auto& n : Capture.DeviceNames) Release(n);
+    Release(Window.StatusText);
+    Release(Window.ElapsedText);
+    Release(Window.LastDeviceName);
+    Release(Window.InputCaption);
+    Release(Window.FailedMonitorDevice);
+    Release(Playback.DurationText);
+    Release(View.Image1);
+    Release(View.Image2);
+    Release(FileList.FileNames);
+    Release(FileList.FileTitles);
+    Release(FileList.FileDurations);
+    Release(FileList.FileSizesKB);
+    Release(FileList.FileDates);
+    Release(FileList.RowFiles);
+    Release(Capture.CaptureRing);
+    Release(Mp3Capture.Mp3Ring);
+    Release(Meter.LeftSamples);
+    Release(Meter.RightSamples);
+    Release(Playback.PlaybackBlock);
 }
 
 void ResetSharedState() {

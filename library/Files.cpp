@@ -33,19 +33,19 @@ const std::string kRecord = "Record Settings";
 const std::string kSettings = "Settings";
 const std::string kColors = "Colors";
 
-std::string& settingsFileOverride() {
+std::string& SettingsFileOverride() {
     static std::string path;
     return path;
 }
 
-std::int32_t bool32(bool value) {
+std::int32_t Bool32(bool value) {
     return value ? -1 : 0;
 }
 
 // The settings file beside the executable, worked out once, at the first load, and kept as a
 // full path: the start-up changes the current directory after the load, and the program file
 // may be replaced while it runs.
-const std::string& defaultSettingsFile() {
+const std::string& DefaultSettingsFile() {
     static const std::string path = [] {
         std::string exe = ExecutablePath();
         std::string name = exe.empty() ? "zembrelapp.INI" : ChangeFileExt(exe, ".INI");
@@ -59,12 +59,12 @@ const std::string& defaultSettingsFile() {
 }  // namespace
 
 std::string SettingsFileName() {
-    if (!settingsFileOverride().empty()) return settingsFileOverride();
-    return defaultSettingsFile();
+    if (!SettingsFileOverride().empty()) return SettingsFileOverride();
+    return DefaultSettingsFile();
 }
 
 void SetSettingsFileName(const std::string& path) {
-    settingsFileOverride() = path;
+    SettingsFileOverride() = path;
 }
 
 void LoadSettings() {
@@ -89,13 +89,13 @@ void LoadSettings() {
         Settings.MP3 = ini.ReadBool(kRecord, "MP3", true);
         Settings.BitRate = ini.ReadInteger(kRecord, "BitRate", 128);
         Settings.Mode = ini.ReadInteger(kRecord, "Mode", 0);
-        Settings.VBR = bool32(ini.ReadBool(kRecord, "VBR", false));
+        Settings.VBR = Bool32(ini.ReadBool(kRecord, "VBR", false));
         Settings.MinBitRate = ini.ReadInteger(kRecord, "MinBitRate", 32);
         Settings.MaxBitRate = ini.ReadInteger(kRecord, "MaxBitRate", 320);
         Settings.VBRQuality = ini.ReadInteger(kRecord, "VBRQuality", 0);
-        Settings.Copyright = bool32(ini.ReadBool(kRecord, "Copyright", false));
-        Settings.Original = bool32(ini.ReadBool(kRecord, "Original", false));
-        Settings.Private = bool32(ini.ReadBool(kRecord, "Private", false));
+        Settings.Copyright = Bool32(ini.ReadBool(kRecord, "Copyright", false));
+        Settings.Original = Bool32(ini.ReadBool(kRecord, "Original", false));
+        Settings.Private = Bool32(ini.ReadBool(kRecord, "Private", false));
 
         for (int n = 0; n < 4; ++n) {
             Folders.RecentFolders[n] =
@@ -179,7 +179,7 @@ void SaveSettings() {
 namespace {
 
 // A size text read as a number; sizes are kept whole, also those beyond 32 bits.
-std::int64_t sizeValue(const std::string& text) {
+std::int64_t SizeValue(const std::string& text) {
     std::int64_t value = 0;
     std::size_t i = 0;
     bool negative = !text.empty() && text[0] == '-';
@@ -193,7 +193,7 @@ std::int64_t sizeValue(const std::string& text) {
     return negative ? -value : value;
 }
 
-std::string threeDigits(std::int64_t value) {
+std::string ThreeDigits(std::int64_t value) {
     std::string text = std::to_string(value);
     return std::string(text.size() < 3 ? 3 - text.size() : 0, '0') + text;
 }
@@ -230,7 +230,7 @@ std::string GetFileDuration(const std::string& fileName) {
 
 std::string FormatFileSize(const std::string& sizeKB) {
     if (sizeKB.empty()) return "";
-    std::int64_t n = sizeValue(sizeKB);
+    std::int64_t n = SizeValue(sizeKB);
     const std::string& sep = FormatSettings.ThousandSeparator;
     std::int64_t m = n / 1000000;
     std::int64_t t = (n % 1000000) / 1000;
@@ -249,17 +249,17 @@ std::string FormatFileSize(const std::string& sizeKB) {
         last = std::to_string(n);
     } else if (n < 10000) {
         middle = "  " + std::to_string(t) + sep;
-        last = threeDigits(u);
+        last = ThreeDigits(u);
     } else if (n < 100000) {
         middle = " " + std::to_string(t) + sep;
-        last = threeDigits(u);
+        last = ThreeDigits(u);
     } else if (n < 1000000) {
         middle = std::to_string(t) + sep;
-        last = threeDigits(u);
+        last = ThreeDigits(u);
     } else {
         lead = Utf8Left(std::to_string(m) + sep, 4);
-        middle = threeDigits(t) + sep;
-        last = threeDigits(u);
+        middle = ThreeDigits(t) + sep;
+        last = ThreeDigits(u);
     }
     return Utf8Left(Utf8Left(lead + middle, 8) + last, 11);
 }
@@ -290,7 +290,7 @@ std::uint64_t SizeInKB(std::uint64_t bytes) {
 
 namespace {
 
-bool isListable(const char* name) {
+bool IsListable(const char* name) {
     std::string_view n(name);
     std::size_t dot = n.rfind('.');
     if (dot == std::string_view::npos) return false;
@@ -304,12 +304,12 @@ bool isListable(const char* name) {
 // The folder's plain files that may be listed, with their facts: not "." or "..", no dot files
 // (hidden), no folders or other kinds of entry.
 template <typename Visit>
-void forEachListable(DIR* dir, Visit visit) {
+void ForEachListable(DIR* dir, Visit visit) {
     int fd = ::dirfd(dir);
     while (dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
         if (name[0] == '\0' || name[0] == '.') continue;
-        if (!isListable(name)) continue;
+        if (!IsListable(name)) continue;
         struct stat st {};
         if (::fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
         if (!visit(name, st)) break;
@@ -319,7 +319,7 @@ void forEachListable(DIR* dir, Visit visit) {
 // A file without write permission is read-only, as the read-only attribute makes a file on
 // other systems: the scan keeps it, although the owner of the folder could delete it. The mode
 // decides also for root, whom no permission stops.
-bool isReadOnly(int dirFd, const char* name, const struct stat& st) {
+bool IsReadOnly(int dirFd, const char* name, const struct stat& st) {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
            ::faccessat(dirFd, name, W_OK, AT_EACCESS) != 0;
 }
@@ -331,7 +331,7 @@ struct FileTime {
 
 // The packed date and time of a file's last write in local time, and its date text. A time
 // without a packed form (before 1980, after 2107) gets -1 and the text of its own local time.
-FileTime fileTime(std::time_t mtime) {
+FileTime LocalFileTime(std::time_t mtime) {
     std::tm local{};
     if (::localtime_r(&mtime, &local) == nullptr) return {-1, ""};
     int year = local.tm_year + 1900;
@@ -376,8 +376,8 @@ void ScanFolder() {
     std::int32_t count = 0;
     if (DIR* dir = ::opendir(Folders.CurrentFolder.c_str())) {
         int fd = ::dirfd(dir);
-        forEachListable(dir, [&](const char* name, const struct stat& st) {
-            if (st.st_size < 50 && name != recording && !isReadOnly(fd, name, st) &&
+        ForEachListable(dir, [&](const char* name, const struct stat& st) {
+            if (st.st_size < 50 && name != recording && !IsReadOnly(fd, name, st) &&
                 ::unlinkat(fd, name, 0) == 0) {
                 return true;
             }
@@ -403,7 +403,7 @@ void ScanFolder() {
         if (DIR* dir = ::opendir(Folders.CurrentFolder.c_str())) {
             std::string folder = Folders.CurrentFolder;
             if (!folder.empty() && folder.back() != '/') folder += '/';
-            forEachListable(dir, [&](const char* name, const struct stat& st) {
+            ForEachListable(dir, [&](const char* name, const struct stat& st) {
                 if (i >= count) return false;
                 ++i;
                 list.FileNames[i] = name;
@@ -411,7 +411,7 @@ void ScanFolder() {
                 list.FileTitles[i] = name;
                 list.FileSizesKB[i] =
                     std::to_string(SizeInKB(static_cast<std::uint64_t>(st.st_size)));
-                FileTime when = fileTime(st.st_mtime);
+                FileTime when = LocalFileTime(st.st_mtime);
                 list.FileAges[i] = when.age;
                 // The probe opens the file in the folder listed, whatever the current directory.
                 list.FileDurations[i] = GetFileDuration(folder + name);
@@ -446,7 +446,7 @@ namespace {
 enum class SortKey { Title, Duration, Size, Age };
 
 // Text keys compare byte by byte as unsigned values with a to z folded to upper case.
-std::string foldedKey(const std::string& text) {
+std::string FoldedKey(const std::string& text) {
     std::string key = text;
     for (char& c : key) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -458,7 +458,7 @@ std::string foldedKey(const std::string& text) {
 // order in which repeated passes for the greatest key not yet taken (the first in scan order
 // among equals) would write them: from the top in a descending sort, from the bottom up in an
 // ascending one. A stable sort by descending key gives that order of passes at once.
-void runSort(SortKey key, bool descending) {
+void RunSort(SortKey key, bool descending) {
     FileListState& list = FileList;
     const std::int32_t n = list.FileCount;
     if (list.SortTaken.size() < static_cast<std::size_t>(std::max(n, 0)) + 1) {
@@ -474,13 +474,13 @@ void runSort(SortKey key, bool descending) {
         const std::vector<std::string>& texts =
             key == SortKey::Title ? list.FileTitles : list.FileDurations;
         std::vector<std::string> keys(n + 1);
-        for (std::int32_t i = 1; i <= n; ++i) keys[i] = foldedKey(texts[i]);
+        for (std::int32_t i = 1; i <= n; ++i) keys[i] = FoldedKey(texts[i]);
         std::stable_sort(passes.begin(), passes.end(),
                          [&](std::int32_t a, std::int32_t b) { return keys[a] > keys[b]; });
     } else {
         std::vector<std::int64_t> keys(n + 1);
         for (std::int32_t i = 1; i <= n; ++i) {
-            keys[i] = key == SortKey::Size ? sizeValue(list.FileSizesKB[i]) : list.FileAges[i];
+            keys[i] = key == SortKey::Size ? SizeValue(list.FileSizesKB[i]) : list.FileAges[i];
         }
         std::stable_sort(passes.begin(), passes.end(),
                          [&](std::int32_t a, std::int32_t b) { return keys[a] > keys[b]; });
@@ -508,28 +508,28 @@ void runSort(SortKey key, bool descending) {
 }  // namespace
 
 void SortByNameAsc() {
-    runSort(SortKey::Title, false);
+    RunSort(SortKey::Title, false);
 }
 void SortByNameDesc() {
-    runSort(SortKey::Title, true);
+    RunSort(SortKey::Title, true);
 }
 void SortByDurationAsc() {
-    runSort(SortKey::Duration, false);
+    RunSort(SortKey::Duration, false);
 }
 void SortByDurationDesc() {
-    runSort(SortKey::Duration, true);
+    RunSort(SortKey::Duration, true);
 }
 void SortBySizeAsc() {
-    runSort(SortKey::Size, false);
+    RunSort(SortKey::Size, false);
 }
 void SortBySizeDesc() {
-    runSort(SortKey::Size, true);
+    RunSort(SortKey::Size, true);
 }
 void SortByDateAsc() {
-    runSort(SortKey::Age, false);
+    RunSort(SortKey::Age, false);
 }
 void SortByDateDesc() {
-    runSort(SortKey::Age, true);
+    RunSort(SortKey::Age, true);
 }
 
 void SortFileList() {
