@@ -31,19 +31,19 @@ struct Stream {
 std::mutex tableLock;
 std::array<Stream, kMaxStreams> streams;
 
-HBE_STREAM handleOf(std::uint32_t slot) {
+HBE_STREAM HandleOf(std::uint32_t slot) {
     return (streams[slot].generation << 8) | (slot + 1);
 }
 
-Stream* find(HBE_STREAM handle) {
+Stream* Find(HBE_STREAM handle) {
     std::uint32_t slot = (handle & 0xFF) - 1;
     if ((handle & 0xFF) == 0 || slot >= kMaxStreams) return nullptr;
     Stream& s = streams[slot];
-    if (s.lame == nullptr || handleOf(slot) != handle) return nullptr;
+    if (s.lame == nullptr || HandleOf(slot) != handle) return nullptr;
     return &s;
 }
 
-void release(Stream& s) {
+void Release(Stream& s) {
     lame_close(s.lame);
     s.lame = nullptr;
     s.flushed = false;
@@ -51,27 +51,27 @@ void release(Stream& s) {
 }
 
 // LAME's diagnostics would go to the program's error stream; the result codes say enough.
-void quiet(const char*, va_list) {}
+void Quiet(const char*, va_list) {}
 
 // The bit rates of MPEG-1, MPEG-2 and MPEG-2.5 layer III together.
 constexpr std::array<std::uint32_t, 18> kBitrates = {8,  16,  24,  32,  40,  48,  56,  64,  80,
                                                      96, 112, 128, 144, 160, 192, 224, 256, 320};
 
-bool validBitrate(std::uint32_t kbps) {
+bool ValidBitrate(std::uint32_t kbps) {
     return std::find(kBitrates.begin(), kBitrates.end(), kbps) != kBitrates.end();
 }
 
 constexpr std::array<std::uint32_t, 9> kOutputRates = {8000,  11025, 12000, 16000, 22050,
                                                        24000, 32000, 44100, 48000};
 
-bool validOutputRate(std::uint32_t hz) {
+bool ValidOutputRate(std::uint32_t hz) {
     return hz == 0 || std::find(kOutputRates.begin(), kOutputRates.end(), hz) != kOutputRates.end();
 }
 
 // Checks the record and applies it to a fresh encoder, with this output rate (0: LAME's choice).
-BE_ERR configure(const BE_CONFIG& c, lame_t lame, std::uint32_t outRate) {
+BE_ERR Configure(const BE_CONFIG& c, lame_t lame, std::uint32_t outRate) {
     if (c.dwSampleRate < 1000 || c.dwSampleRate > 1000000) return BE_ERR_INVALID_FORMAT_PARAMETERS;
-    if (!validOutputRate(c.dwReSampleRate)) return BE_ERR_INVALID_FORMAT_PARAMETERS;
+    if (!ValidOutputRate(c.dwReSampleRate)) return BE_ERR_INVALID_FORMAT_PARAMETERS;
     if (c.nMode < BE_MP3_MODE_STEREO || c.nMode > BE_MP3_MODE_MONO) {
         return BE_ERR_INVALID_FORMAT_PARAMETERS;
     }
@@ -110,9 +110,9 @@ BE_ERR configure(const BE_CONFIG& c, lame_t lame, std::uint32_t outRate) {
         }
     }
     if (vbr == vbr_off) {
-        if (!validBitrate(c.dwBitrate)) return BE_ERR_INVALID_FORMAT_PARAMETERS;
+        if (!ValidBitrate(c.dwBitrate)) return BE_ERR_INVALID_FORMAT_PARAMETERS;
     } else {
-        if (!validBitrate(c.dwBitrate) || !validBitrate(c.dwMaxBitrate) ||
+        if (!ValidBitrate(c.dwBitrate) || !ValidBitrate(c.dwMaxBitrate) ||
             c.dwBitrate > c.dwMaxBitrate) {
             return BE_ERR_INVALID_FORMAT_PARAMETERS;
         }
@@ -121,9 +121,9 @@ BE_ERR configure(const BE_CONFIG& c, lame_t lame, std::uint32_t outRate) {
     std::uint32_t abrKbps = (c.dwVbrAbr_bps + 500) / 1000;
     if (vbr == vbr_abr && (abrKbps < 8 || abrKbps > 320)) return BE_ERR_INVALID_FORMAT_PARAMETERS;
 
-    lame_set_errorf(lame, quiet);
-    lame_set_debugf(lame, quiet);
-    lame_set_msgf(lame, quiet);
+    lame_set_errorf(lame, Quiet);
+    lame_set_debugf(lame, Quiet);
+    lame_set_msgf(lame, Quiet);
 
     lame_set_in_samplerate(lame, static_cast<int>(c.dwSampleRate));
     lame_set_out_samplerate(lame, static_cast<int>(outRate));
@@ -159,19 +159,19 @@ BE_ERR configure(const BE_CONFIG& c, lame_t lame, std::uint32_t outRate) {
 // A configured encoder for the record. For VBR without a resample rate LAME may choose an output
 // rate lower than the input's whose MPEG version cannot carry the minimum, and then lowers the
 // minimum; the input's own rate keeps it, where that rate can carry it.
-BE_ERR openEncoder(const BE_CONFIG& c, lame_t& out) {
+BE_ERR OpenEncoder(const BE_CONFIG& c, lame_t& out) {
     out = nullptr;
     lame_t lame = lame_init();
     if (lame == nullptr) return BE_ERR_NO_MORE_HANDLES;
-    BE_ERR err = configure(c, lame, c.dwReSampleRate);
+    BE_ERR err = Configure(c, lame, c.dwReSampleRate);
     if (err == BE_ERR_SUCCESSFUL && lame_get_VBR(lame) != vbr_off && c.dwReSampleRate == 0 &&
         lame_get_VBR_min_bitrate_kbps(lame) < static_cast<int>(c.dwBitrate) &&
         lame_get_out_samplerate(lame) < static_cast<int>(c.dwSampleRate) &&
-        validOutputRate(c.dwSampleRate)) {
+        ValidOutputRate(c.dwSampleRate)) {
         lame_close(lame);
         lame = lame_init();
         if (lame == nullptr) return BE_ERR_NO_MORE_HANDLES;
-        err = configure(c, lame, c.dwSampleRate);
+        err = Configure(c, lame, c.dwSampleRate);
     }
     if (err != BE_ERR_SUCCESSFUL) {
         lame_close(lame);
@@ -183,7 +183,7 @@ BE_ERR openEncoder(const BE_CONFIG& c, lame_t& out) {
 
 // LAME's own worst case for n samples per channel is 1.25 n + 7200 bytes; with resampling a
 // chunk of input can become more output samples than it holds.
-std::uint32_t worstCaseBytes(lame_t lame) {
+std::uint32_t WorstCaseBytes(lame_t lame) {
     double frame = lame_get_framesize(lame);
     double ratio = static_cast<double>(lame_get_out_samplerate(lame)) /
                    static_cast<double>(lame_get_in_samplerate(lame));
@@ -191,11 +191,11 @@ std::uint32_t worstCaseBytes(lame_t lame) {
     return static_cast<std::uint32_t>(std::ceil(1.25 * perChannel)) + 7200;
 }
 
-BE_ERR fromLame(int result) {
+BE_ERR FromLame(int result) {
     return result == -1 ? BE_ERR_BUFFER_TOO_SMALL : BE_ERR_INVALID_FORMAT;
 }
 
-int monthOf(const char* name) {
+int MonthOf(const char* name) {
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     for (int m = 0; m < 12; ++m) {
@@ -234,24 +234,24 @@ BE_ERR beInitStream(BE_CONFIG* pbeConfig, std::uint32_t* dwSamples, std::uint32_
     if (slot == kMaxStreams) return BE_ERR_NO_MORE_HANDLES;
 
     lame_t lame = nullptr;
-    if (BE_ERR err = openEncoder(config, lame); err != BE_ERR_SUCCESSFUL) return err;
+    if (BE_ERR err = OpenEncoder(config, lame); err != BE_ERR_SUCCESSFUL) return err;
 
     Stream& s = streams[slot];
     s.lame = lame;
     s.flushed = false;
     s.channels = lame_get_num_channels(lame);
     s.chunkSamples = static_cast<std::uint32_t>(lame_get_framesize(lame) * s.channels);
-    s.bufferSize = worstCaseBytes(lame);
+    s.bufferSize = WorstCaseBytes(lame);
     *dwSamples = s.chunkSamples;
     *dwBufferSize = s.bufferSize;
-    *phbeStream = handleOf(slot);
+    *phbeStream = HandleOf(slot);
     return BE_ERR_SUCCESSFUL;
 }
 
 BE_ERR beEncodeChunk(HBE_STREAM hbeStream, std::uint32_t nSamples, std::int16_t* pSamples,
                      std::uint8_t* pOutput, std::uint32_t* pdwOutput) {
     std::lock_guard lock(tableLock);
-    Stream* s = find(hbeStream);
+    Stream* s = Find(hbeStream);
     if (s == nullptr || s->flushed) return BE_ERR_INVALID_HANDLE;
     if (pOutput == nullptr || pdwOutput == nullptr || (nSamples > 0 && pSamples == nullptr) ||
         nSamples > s->chunkSamples) {
@@ -265,29 +265,29 @@ BE_ERR beEncodeChunk(HBE_STREAM hbeStream, std::uint32_t nSamples, std::int16_t*
     int written = s->channels == 2
                       ? lame_encode_buffer_interleaved(s->lame, pSamples, frames, pOutput, size)
                       : lame_encode_buffer(s->lame, pSamples, pSamples, frames, pOutput, size);
-    if (written < 0) return fromLame(written);
+    if (written < 0) return FromLame(written);
     *pdwOutput = static_cast<std::uint32_t>(written);
     return BE_ERR_SUCCESSFUL;
 }
 
 BE_ERR beDeinitStream(HBE_STREAM hbeStream, std::uint8_t* pOutput, std::uint32_t* pdwOutput) {
     std::lock_guard lock(tableLock);
-    Stream* s = find(hbeStream);
+    Stream* s = Find(hbeStream);
     if (s == nullptr || s->flushed) return BE_ERR_INVALID_HANDLE;
     if (pOutput == nullptr || pdwOutput == nullptr) return BE_ERR_INVALID_FORMAT_PARAMETERS;
     *pdwOutput = 0;
     s->flushed = true;
     int written = lame_encode_flush(s->lame, pOutput, static_cast<int>(s->bufferSize));
-    if (written < 0) return fromLame(written);
+    if (written < 0) return FromLame(written);
     *pdwOutput = static_cast<std::uint32_t>(written);
     return BE_ERR_SUCCESSFUL;
 }
 
 BE_ERR beCloseStream(HBE_STREAM hbeStream) {
     std::lock_guard lock(tableLock);
-    Stream* s = find(hbeStream);
+    Stream* s = Find(hbeStream);
     if (s == nullptr) return BE_ERR_INVALID_HANDLE;
-    release(*s);
+    Release(*s);
     return BE_ERR_SUCCESSFUL;
 }
 
@@ -304,7 +304,7 @@ void beVersion(BE_VERSION* pbeVersion) {
     pbeVersion->byBetaLevel = static_cast<std::uint8_t>(v.beta);
     // The build date, from the compiler's "Mmm dd yyyy".
     const char* date = __DATE__;
-    pbeVersion->byMonth = static_cast<std::uint8_t>(monthOf(date));
+    pbeVersion->byMonth = static_cast<std::uint8_t>(MonthOf(date));
     pbeVersion->byDay = static_cast<std::uint8_t>(std::atoi(date + 4));
     pbeVersion->wYear = static_cast<std::uint16_t>(std::atoi(date + 7));
     std::strncpy(pbeVersion->zHomepage, get_lame_url(), BE_MAX_HOMEPAGE);
