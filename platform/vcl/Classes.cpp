@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string reason() {
+std::string Reason() {
     return std::strerror(errno);
 }
 
@@ -18,14 +18,14 @@ TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fileName_
     if (mode == fmCreate || mode == fmCreateNew) {
         const int how = mode == fmCreate ? O_TRUNC : O_EXCL;
         fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | how | O_CLOEXEC, 0644);
-        if (fd_ < 0) throw EFCreateError("Cannot create file \"" + fileName + "\". " + reason());
+        if (fd_ < 0) throw EFCreateError("Cannot create file \"" + fileName + "\". " + Reason());
         return;
     }
     int flags = O_RDONLY;
     if ((mode & 3) == fmOpenWrite) flags = O_WRONLY;
     if ((mode & 3) == fmOpenReadWrite) flags = O_RDWR;
     fd_ = ::open(fileName.c_str(), flags | O_CLOEXEC);
-    if (fd_ < 0) throw EFOpenError("Cannot open file \"" + fileName + "\". " + reason());
+    if (fd_ < 0) throw EFOpenError("Cannot open file \"" + fileName + "\". " + Reason());
 }
 
 TFileStream::~TFileStream() {
@@ -59,7 +59,7 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
 void TFileStream::ReadBuffer(void* buffer, std::int64_t count) {
     errno = 0;
     if (Read(buffer, count) != count) {
-        std::string why = errno != 0 ? reason() : std::string("unexpected end of file");
+        std::string why = errno != 0 ? Reason() : std::string("unexpected end of file");
         throw EReadError("Stream read error: \"" + fileName_ + "\". " + why);
     }
 }
@@ -67,7 +67,7 @@ void TFileStream::ReadBuffer(void* buffer, std::int64_t count) {
 void TFileStream::WriteBuffer(const void* buffer, std::int64_t count) {
     errno = 0;
     if (Write(buffer, count) != count) {
-        std::string why = errno != 0 ? reason() : std::string("no space left");
+        std::string why = errno != 0 ? Reason() : std::string("no space left");
         throw EWriteError("Stream write error: \"" + fileName_ + "\". " + why);
     }
 }

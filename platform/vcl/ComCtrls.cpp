@@ -7,7 +7,7 @@
 namespace {
 
 template <typename W>
-W* widgetAs(const TControl& c) {
+W* WidgetAs(const TControl& c) {
     return qobject_cast<W*>(c.Widget());
 }
 
@@ -20,7 +20,7 @@ TProgressBar::TProgressBar(QWidget* widget) : TControl(nullptr) {
 }
 
 void TProgressBar::Bound() {
-    auto* p = widgetAs<QProgressBar>(*this);
+    auto* p = WidgetAs<QProgressBar>(*this);
     if (p == nullptr) return;
     min_ = p->minimum();
     max_ = p->maximum();
@@ -33,7 +33,7 @@ void TProgressBar::Bound() {
 }
 
 void TProgressBar::push() {
-    if (auto* p = widgetAs<QProgressBar>(*this)) {
+    if (auto* p = WidgetAs<QProgressBar>(*this)) {
         p->setRange(min_, max_);
         p->setValue(position_);
     }
@@ -65,7 +65,7 @@ TTrackBar::TTrackBar(QWidget* widget) : TControl(nullptr) {
 }
 
 void TTrackBar::Bound() {
-    auto* s = widgetAs<QSlider>(*this);
+    auto* s = WidgetAs<QSlider>(*this);
     if (s == nullptr) return;
     min_ = s->minimum();
     max_ = s->maximum();
@@ -79,7 +79,7 @@ void TTrackBar::Bound() {
 }
 
 void TTrackBar::push() {
-    if (auto* s = widgetAs<QSlider>(*this)) {
+    if (auto* s = WidgetAs<QSlider>(*this)) {
         const QSignalBlocker block(s);
         s->setRange(min_, max_);
         s->setValue(position_);
@@ -126,7 +126,7 @@ void TTabSheet::Bound() {
 void TTabSheet::SetCaption(const std::string& caption) {
     caption_ = caption;
     if (pageControl_ == nullptr) return;
-    if (auto* tabs = widgetAs<QTabWidget>(*pageControl_)) {
+    if (auto* tabs = WidgetAs<QTabWidget>(*pageControl_)) {
         const int index = tabs->indexOf(Widget());
         if (index >= 0) tabs->setTabText(index, QString::fromStdString(caption));
     }
@@ -146,7 +146,7 @@ TPageControl::TPageControl(QWidget* widget) : TControl(nullptr) {
 }
 
 void TPageControl::Bound() {
-    auto* tabs = widgetAs<QTabWidget>(*this);
+    auto* tabs = WidgetAs<QTabWidget>(*this);
     if (tabs == nullptr) return;
     QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [this, tabs](int index) {
         if (index == active_) return;
@@ -159,7 +159,7 @@ void TPageControl::Bound() {
 void TPageControl::AddPage(TTabSheet* page) {
     page->pageControl_ = this;
     pages_.push_back(page);
-    auto* tabs = widgetAs<QTabWidget>(*this);
+    auto* tabs = WidgetAs<QTabWidget>(*this);
     if (tabs != nullptr && page->Widget() != nullptr) {
         if (tabs->indexOf(page->Widget()) < 0) {
             const QSignalBlocker block(tabs);
@@ -193,7 +193,7 @@ void TPageControl::SetActivePage(TTabSheet* page) {
 void TPageControl::SetActivePageIndex(std::int32_t index) {
     if (index < 0 || index >= PageCount()) return;
     active_ = index;
-    auto* tabs = widgetAs<QTabWidget>(*this);
+    auto* tabs = WidgetAs<QTabWidget>(*this);
     if (tabs != nullptr && pages_[static_cast<std::size_t>(index)]->Widget() != nullptr) {
         const QSignalBlocker block(tabs);
         tabs->setCurrentWidget(pages_[static_cast<std::size_t>(index)]->Widget());

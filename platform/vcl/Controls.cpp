@@ -12,7 +12,7 @@
 
 namespace {
 
-TShiftState keysOf(Qt::KeyboardModifiers m) {
+TShiftState KeysOf(Qt::KeyboardModifiers m) {
     unsigned bits = 0;
     if (m & Qt::ShiftModifier) bits |= ssShift;
     if (m & Qt::ControlModifier) bits |= ssCtrl;
@@ -20,7 +20,7 @@ TShiftState keysOf(Qt::KeyboardModifiers m) {
     return TShiftState::FromBits(bits);
 }
 
-TShiftState buttonsOf(Qt::MouseButtons b) {
+TShiftState ButtonsOf(Qt::MouseButtons b) {
     unsigned bits = 0;
     if (b & Qt::LeftButton) bits |= ssLeft;
     if (b & Qt::RightButton) bits |= ssRight;
@@ -28,7 +28,7 @@ TShiftState buttonsOf(Qt::MouseButtons b) {
     return TShiftState::FromBits(bits);
 }
 
-bool toButton(Qt::MouseButton b, TMouseButton& out) {
+bool ToButton(Qt::MouseButton b, TMouseButton& out) {
     switch (b) {
         case Qt::LeftButton:
             out = TMouseButton::mbLeft;
@@ -67,8 +67,8 @@ class ControlInput : public QObject {
             case QEvent::MouseButtonDblClick: {
                 auto* e = static_cast<QMouseEvent*>(event);
                 TMouseButton button;
-                if (!toButton(e->button(), button)) return false;
-                TShiftState shift = keysOf(e->modifiers()) | buttonsOf(e->buttons());
+                if (!ToButton(e->button(), button)) return false;
+                TShiftState shift = KeysOf(e->modifiers()) | ButtonsOf(e->buttons());
                 const int x = static_cast<int>(e->position().x());
                 const int y = static_cast<int>(e->position().y());
                 if (event->type() == QEvent::MouseButtonDblClick) {
@@ -87,8 +87,8 @@ class ControlInput : public QObject {
             case QEvent::MouseButtonRelease: {
                 auto* e = static_cast<QMouseEvent*>(event);
                 TMouseButton button;
-                if (!toButton(e->button(), button)) return false;
-                const TShiftState shift = keysOf(e->modifiers()) | buttonsOf(e->buttons());
+                if (!ToButton(e->button(), button)) return false;
+                const TShiftState shift = KeysOf(e->modifiers()) | ButtonsOf(e->buttons());
                 const int x = static_cast<int>(e->position().x());
                 const int y = static_cast<int>(e->position().y());
                 if (button == TMouseButton::mbLeft && leftPressed_) {
@@ -104,7 +104,7 @@ class ControlInput : public QObject {
             }
             case QEvent::MouseMove: {
                 auto* e = static_cast<QMouseEvent*>(event);
-                const TShiftState shift = keysOf(e->modifiers()) | buttonsOf(e->buttons());
+                const TShiftState shift = KeysOf(e->modifiers()) | ButtonsOf(e->buttons());
                 const int x = static_cast<int>(e->position().x());
                 const int y = static_cast<int>(e->position().y());
                 control_->MouseMove(shift, x, y);
@@ -130,7 +130,7 @@ void RouteMouseInput(TControl* control, QWidget* widget) {
 namespace {
 
 // The input filter a component put on a widget (only ControlInput objects carry its name).
-ControlInput* inputOf(const QWidget* widget) {
+ControlInput* InputOf(const QWidget* widget) {
     QObject* child = widget->findChild<QObject*>(ControlInput::kName, Qt::FindDirectChildrenOnly);
     return static_cast<ControlInput*>(child);
 }
@@ -139,7 +139,7 @@ ControlInput* inputOf(const QWidget* widget) {
 
 TControl* ControlOf(const QWidget* widget) {
     if (widget == nullptr) return nullptr;
-    ControlInput* input = inputOf(widget);
+    ControlInput* input = InputOf(widget);
     return input ? input->control() : nullptr;
 }
 
@@ -172,7 +172,7 @@ TControl::TControl(QWidget* widget) : w_(std::make_unique<TControlWidget>()) {
 
 TControl::~TControl() {
     if (QWidget* w = w_->widget) {
-        if (ControlInput* input = inputOf(w)) {
+        if (ControlInput* input = InputOf(w)) {
             w->removeEventFilter(input);
             delete input;
         }

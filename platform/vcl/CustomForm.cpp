@@ -16,7 +16,7 @@ void HandleException(const std::exception& error) {
 
 namespace {
 
-std::int32_t clampTo(std::int32_t v, std::int32_t lo, std::int32_t hi) {
+std::int32_t ClampTo(std::int32_t v, std::int32_t lo, std::int32_t hi) {
     if (hi > 0) v = std::min(v, hi);
     if (lo > 0) v = std::max(v, lo);
     return v;
@@ -68,8 +68,8 @@ void TForm::WindowMinimized(bool minimized) {
 
 void TForm::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
                       std::int32_t height) {
-    width = clampTo(width, constraints_.MinWidth(), constraints_.MaxWidth());
-    height = clampTo(height, constraints_.MinHeight(), constraints_.MaxHeight());
+    width = ClampTo(width, constraints_.MinWidth(), constraints_.MaxWidth());
+    height = ClampTo(height, constraints_.MinHeight(), constraints_.MaxHeight());
     const bool moved = left != left_ || top != top_;
     const bool sized = width != width_ || height != height_;
     if (!moved && !sized) return;

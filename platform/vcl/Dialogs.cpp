@@ -11,7 +11,7 @@ DialogSystemCalls DialogSystem;
 
 namespace {
 
-QMessageBox::StandardButtons qtButtons(int buttons) {
+QMessageBox::StandardButtons QtButtons(int buttons) {
     QMessageBox::StandardButtons b;
     if (buttons & mbYes) b |= QMessageBox::Yes;
     if (buttons & mbNo) b |= QMessageBox::No;
@@ -20,7 +20,7 @@ QMessageBox::StandardButtons qtButtons(int buttons) {
     return b;
 }
 
-int fromQt(int button) {
+int FromQt(int button) {
     switch (button) {
         case QMessageBox::Yes:
             return mrYes;
@@ -74,6 +74,6 @@ int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) {
         case TMsgDlgType::mtCustom:
             break;
     }
-    box.setStandardButtons(qtButtons(buttons));
-    return fromQt(box.exec());
+    box.setStandardButtons(QtButtons(buttons));
+    return FromQt(box.exec());
 }

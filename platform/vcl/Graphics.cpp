@@ -71,7 +71,7 @@ void TFont::Assign(const TFont& other) {
 
 namespace {
 
-bool haveGui() {
+bool HaveGui() {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
@@ -127,7 +127,7 @@ void TCanvas::Draw(std::int32_t x, std::int32_t y, const TBitmap& bitmap) {
 
 std::int32_t TCanvas::TextWidth(const std::string& text) const {
     const QString s = QString::fromStdString(text);
-    if (haveGui()) return QFontMetrics(ToQFont(Font)).horizontalAdvance(s);
+    if (HaveGui()) return QFontMetrics(ToQFont(Font)).horizontalAdvance(s);
     // Without a window system: half the height for a narrow character, the height for a wide one.
     const int h = std::abs(Font.Height());
     int width = 0;
@@ -136,7 +136,7 @@ std::int32_t TCanvas::TextWidth(const std::string& text) const {
 }
 
 std::int32_t TCanvas::TextHeight(const std::string&) const {
-    if (haveGui()) return QFontMetrics(ToQFont(Font)).height();
+    if (HaveGui()) return QFontMetrics(ToQFont(Font)).height();
     return std::abs(Font.Height()) + 2;
 }
 

@@ -17,7 +17,7 @@ namespace {
 // The grid lines: a soft blue-grey that sits well on the light window colours.
 const QColor kLineColor(168, 182, 200);
 
-VclStringGrid* gridWidget(const TControl& c) {
+VclStringGrid* GridWidget(const TControl& c) {
     return qobject_cast<VclStringGrid*>(c.Widget());
 }
 
@@ -64,7 +64,7 @@ TStringGridControl::TStringGridControl(QWidget* widget)
     TStringGrid::OnChange = [this](const TGridChange& change) { gridChanged(change); };
     TStringGrid::OnSelectCell = [this](std::int32_t col, std::int32_t row, bool& canSelect) {
         if (OnSelectCellEvent) OnSelectCellEvent(this, col, row, canSelect);
-        if (auto* w = gridWidget(*this)) emit w->OnSelectCell(this, col, row, canSelect);
+        if (auto* w = GridWidget(*this)) emit w->OnSelectCell(this, col, row, canSelect);
     };
     color_ = clWindow;
     if (widget != nullptr) Bind(widget);
@@ -91,7 +91,7 @@ void TStringGridControl::Bound() {
     if (rowSelect.isValid()) SetRowSelect(rowSelect.toBool());
     const QVariant fixedColor = w->property("fixedColor");
     if (fixedColor.isValid()) fixedColor_ = FromQColor(fixedColor.value<QColor>());
-    if (auto* g = gridWidget(*this)) {
+    if (auto* g = GridWidget(*this)) {
         QObject::connect(g->ScrollBar(), &QScrollBar::valueChanged, g,
                          [this](int value) { SetTopRow(value + FixedRows()); });
     }
@@ -176,7 +176,7 @@ void TStringGridControl::scrollToCurrent() {
 }
 
 void TStringGridControl::updateScrollBar() {
-    auto* g = gridWidget(*this);
+    auto* g = GridWidget(*this);
     if (g == nullptr) return;
     const std::int32_t h = DefaultRowHeight() + 1;
     const std::int32_t fit = std::max<std::int32_t>(1, (height_ - FixedRows() * h) / h);
@@ -236,13 +236,13 @@ void TStringGridControl::drawCell(std::int32_t col, std::int32_t row, const TRec
         canvas_.Font.Assign(font_);
     }
     if (OnDrawCell) OnDrawCell(this, col, row, rect, state);
-    if (auto* w = gridWidget(*this)) emit w->OnDrawCell(this, col, row, rect, state);
+    if (auto* w = GridWidget(*this)) emit w->OnDrawCell(this, col, row, rect, state);
 }
 
 void TStringGridControl::Paint(QPainter* painter) {
     QWidget* w = Widget();
-    const int barWidth = gridWidget(*this) && gridWidget(*this)->ScrollBar()->isVisible()
-                             ? gridWidget(*this)->ScrollBar()->width()
+    const int barWidth = GridWidget(*this) && GridWidget(*this)->ScrollBar()->isVisible()
+                             ? GridWidget(*this)->ScrollBar()->width()
                              : 0;
     const QRect area(0, 0, w->width() - barWidth, w->height());
     painter->fillRect(area, ToQColor(color_));
@@ -328,7 +328,7 @@ void TStringGridControl::KeyDown(int key) {
     if (row == Row()) return;
     if (SelectCell(Col(), row)) {
         Click();
-        if (auto* w = gridWidget(*this)) emit w->OnClick(this);
+        if (auto* w = GridWidget(*this)) emit w->OnClick(this);
     }
 }
 

@@ -15,23 +15,23 @@
 namespace profile {
 namespace {
 
-bool isBlank(char c) {
+bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
     return s;
 }
 
-char upperAscii(char c) {
+char UpperAscii(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // ASCII letters match in either case; a GBK lead byte (81 to FE) and the byte after it form one
 // character that must match exactly, so that a trail byte is never folded as a letter.
-bool sameName(std::string_view a, std::string_view b) {
+bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         auto lead = static_cast<unsigned char>(a[i]);
@@ -40,7 +40,7 @@ bool sameName(std::string_view a, std::string_view b) {
             ++i;
             continue;
         }
-        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
     }
     return true;
 }
@@ -56,7 +56,7 @@ struct Line {
     std::size_t valueAt = 0;  // for a key: offset of the value's first non-blank byte (or end)
 };
 
-std::vector<Line> splitLines(const std::string& contents) {
+std::vector<Line> SplitLines(const std::string& contents) {
     std::vector<Line> lines;
     std::string_view all(contents);
     std::size_t pos = 0;
@@ -69,20 +69,20 @@ std::vector<Line> splitLines(const std::string& contents) {
         if (line.end > line.begin && all[line.end - 1] == '\r') --line.end;
         std::string_view text = all.substr(line.begin, line.end - line.begin);
         if (line.begin == 0 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-        std::string_view t = trim(text);
+        std::string_view t = Trim(text);
         if (t.empty()) {
             line.kind = LineKind::Blank;
         } else if (t.front() == '[') {
             line.kind = LineKind::Section;
             std::string_view inner = t.substr(1);
             inner = inner.substr(0, inner.find(']'));
-            line.name = trim(inner);
+            line.name = Trim(inner);
         } else if (t.front() != ';' && t.find('=') != std::string_view::npos) {
             line.kind = LineKind::Key;
             std::size_t eq = t.find('=');
-            line.name = trim(t.substr(0, eq));
+            line.name = Trim(t.substr(0, eq));
             std::size_t at = static_cast<std::size_t>(t.data() - all.data()) + eq + 1;
-            while (at < line.end && isBlank(all[at])) ++at;
+            while (at < line.end && IsBlank(all[at])) ++at;
             line.valueAt = at;
         }
         lines.push_back(line);
@@ -92,10 +92,10 @@ std::vector<Line> splitLines(const std::string& contents) {
 }
 
 // The index of the first section header of the name, and the end (exclusive) of its lines.
-std::optional<std::pair<std::size_t, std::size_t>> findSection(const std::vector<Line>& lines,
+std::optional<std::pair<std::size_t, std::size_t>> FindSection(const std::vector<Line>& lines,
                                                                std::string_view name) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind != LineKind::Section || !sameName(lines[i].name, name)) continue;
+        if (lines[i].kind != LineKind::Section || !SameName(lines[i].name, name)) continue;
         std::size_t end = i + 1;
         while (end < lines.size() && lines[end].kind != LineKind::Section) ++end;
         return std::make_pair(i, end);
@@ -103,36 +103,36 @@ std::optional<std::pair<std::size_t, std::size_t>> findSection(const std::vector
     return std::nullopt;
 }
 
-std::optional<std::size_t> findKey(const std::vector<Line>& lines, std::size_t from, std::size_t to,
+std::optional<std::size_t> FindKey(const std::vector<Line>& lines, std::size_t from, std::size_t to,
                                    std::string_view key) {
     for (std::size_t i = from; i < to; ++i) {
-        if (lines[i].kind == LineKind::Key && sameName(lines[i].name, key)) return i;
+        if (lines[i].kind == LineKind::Key && SameName(lines[i].name, key)) return i;
     }
     return std::nullopt;
 }
 
-std::string_view unquote(std::string_view v) {
-    v = trim(v);
+std::string_view Unquote(std::string_view v) {
+    v = Trim(v);
     if (v.size() >= 2 && v.front() == v.back() && (v.front() == '"' || v.front() == '\'')) {
         v = v.substr(1, v.size() - 2);
     }
     return v;
 }
 
-bool hasLineBreak(std::string_view s) {
+bool HasLineBreak(std::string_view s) {
     return s.find('\n') != std::string_view::npos || s.find('\r') != std::string_view::npos;
 }
 
-std::string lineBreakOf(const std::string& contents) {
+std::string LineBreakOf(const std::string& contents) {
     std::size_t nl = contents.find('\n');
     if (nl != std::string::npos && nl > 0 && contents[nl - 1] == '\r') return "\r\n";
     return "\n";
 }
 
 // A value as it is written: inside double quotes when reading would otherwise change it.
-std::string storedValue(std::string_view value) {
+std::string StoredValue(std::string_view value) {
     std::string stored;
-    bool quote = value != unquote(value);
+    bool quote = value != Unquote(value);
     if (quote) stored.push_back('"');
     stored.append(value);
     if (quote) stored.push_back('"');
@@ -143,20 +143,20 @@ std::string storedValue(std::string_view value) {
 
 bool Lookup(const std::string& contents, const std::string& section, const std::string& key,
             std::string& value) {
-    std::vector<Line> lines = splitLines(contents);
-    auto range = findSection(lines, trim(section));
+    std::vector<Line> lines = SplitLines(contents);
+    auto range = FindSection(lines, Trim(section));
     if (!range) return false;
-    auto at = findKey(lines, range->first + 1, range->second, trim(key));
+    auto at = FindKey(lines, range->first + 1, range->second, Trim(key));
     if (!at) return false;
     const Line& line = lines[*at];
     value = std::string(
-        unquote(std::string_view(contents).substr(line.valueAt, line.end - line.valueAt)));
+        Unquote(std::string_view(contents).substr(line.valueAt, line.end - line.valueAt)));
     return true;
 }
 
 std::string ListSections(const std::string& contents) {
     std::string list;
-    for (const Line& line : splitLines(contents)) {
+    for (const Line& line : SplitLines(contents)) {
         if (line.kind != LineKind::Section) continue;
         list.append(line.name);
         list.push_back('\0');
@@ -166,8 +166,8 @@ std::string ListSections(const std::string& contents) {
 
 std::string ListKeys(const std::string& contents, const std::string& section) {
     std::string list;
-    std::vector<Line> lines = splitLines(contents);
-    auto range = findSection(lines, trim(section));
+    std::vector<Line> lines = SplitLines(contents);
+    auto range = FindSection(lines, Trim(section));
     if (!range) return list;
     for (std::size_t i = range->first + 1; i < range->second; ++i) {
         if (lines[i].kind != LineKind::Key) continue;
@@ -180,23 +180,23 @@ std::string ListKeys(const std::string& contents, const std::string& section) {
 bool Update(const std::string& contents, const char* sectionName, const char* keyName,
             const char* valueText, std::string& updated) {
     if (sectionName == nullptr) return false;
-    std::string_view section = trim(sectionName);
-    if (hasLineBreak(section) || section.find(']') != std::string_view::npos) return false;
+    std::string_view section = Trim(sectionName);
+    if (HasLineBreak(section) || section.find(']') != std::string_view::npos) return false;
     std::optional<std::string_view> key;
     if (keyName != nullptr) {
-        key = trim(keyName);
-        if (hasLineBreak(*key) || key->find('=') != std::string_view::npos) return false;
+        key = Trim(keyName);
+        if (HasLineBreak(*key) || key->find('=') != std::string_view::npos) return false;
         if (!key->empty() && (key->front() == ';' || key->front() == '[')) return false;
     }
     std::optional<std::string_view> value;
     if (valueText != nullptr) {
         value = valueText;
-        if (hasLineBreak(*value)) return false;
+        if (HasLineBreak(*value)) return false;
     }
 
-    std::vector<Line> lines = splitLines(contents);
-    std::string nl = lineBreakOf(contents);
-    auto range = findSection(lines, section);
+    std::vector<Line> lines = SplitLines(contents);
+    std::string nl = LineBreakOf(contents);
+    auto range = FindSection(lines, section);
     updated = contents;
 
     if (!key) {  // delete the section, its header and all its lines
@@ -214,16 +214,16 @@ bool Update(const std::string& contents, const char* sectionName, const char* ke
         updated.push_back('[');
         updated.append(section);
         updated.push_back(']');
-        updated.append(nl).append(keyLine).append(storedValue(*value)).append(nl);
+        updated.append(nl).append(keyLine).append(StoredValue(*value)).append(nl);
         return true;
     }
-    auto at = findKey(lines, range->first + 1, range->second, *key);
+    auto at = FindKey(lines, range->first + 1, range->second, *key);
     if (at) {
         const Line& line = lines[*at];
         if (!value) {
             updated.erase(line.begin, line.next - line.begin);
         } else {
-            updated.replace(line.valueAt, line.end - line.valueAt, storedValue(*value));
+            updated.replace(line.valueAt, line.end - line.valueAt, StoredValue(*value));
         }
         return true;
     }
@@ -234,7 +234,7 @@ bool Update(const std::string& contents, const char* sectionName, const char* ke
         if (lines[i].kind != LineKind::Blank) last = i;
     }
     const Line& after = lines[last];
-    std::string insert = keyLine + storedValue(*value) + nl;
+    std::string insert = keyLine + StoredValue(*value) + nl;
     if (after.next == contents.size() && (contents.empty() || contents.back() != '\n')) {
         insert = nl + insert;  // the file's last line had no line break
     }
@@ -290,7 +290,7 @@ namespace {
 
 // The contents of a regular file; nullopt with errno set when it cannot be read (ENOENT when
 // there is no file).
-std::optional<std::string> readFile(const char* fileName) {
+std::optional<std::string> ReadFile(const char* fileName) {
     int fd = ::open(fileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct stat st {};
@@ -318,7 +318,7 @@ std::optional<std::string> readFile(const char* fileName) {
     return contents;
 }
 
-bool writeAll(int fd, const std::string& data) {
+bool WriteAll(int fd, const std::string& data) {
     std::size_t done = 0;
     while (done < data.size()) {
         ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -332,9 +332,9 @@ bool writeAll(int fd, const std::string& data) {
 // The mode a new file gets from the process's file-creation mask. The mask is read from the
 // process's status, never set: other threads (the sound server's, Qt's) may create files at
 // any time. 022 where the status does not give it.
-mode_t newFileMode() {
+mode_t NewFileMode() {
     mode_t mask = 022;
-    if (std::optional<std::string> status = readFile("/proc/self/status")) {
+    if (std::optional<std::string> status = ReadFile("/proc/self/status")) {
         std::size_t at = status->find("\nUmask:");
         if (at != std::string::npos) {
             const char* text = status->c_str() + at + 7;
@@ -349,13 +349,13 @@ mode_t newFileMode() {
 // Replaces the file's contents: through a new file beside it that is renamed over it, so that a
 // failure (a full disk) leaves the old contents whole; in place when the folder allows no new
 // file but the file itself is writable.
-bool replaceFile(const char* fileName, const std::string& contents, bool exists) {
+bool ReplaceFile(const char* fileName, const std::string& contents, bool exists) {
     std::string target = fileName;
     if (exists) {
         char resolved[PATH_MAX];
         if (::realpath(fileName, resolved) != nullptr) target = resolved;
     }
-    mode_t mode = newFileMode();
+    mode_t mode = NewFileMode();
     struct stat st {};
     if (exists && ::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
 
@@ -374,14 +374,14 @@ bool replaceFile(const char* fileName, const std::string& contents, bool exists)
         }
         fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0) return false;
-        bool ok = writeAll(fd, contents) &&
+        bool ok = WriteAll(fd, contents) &&
                   ::ftruncate(fd, static_cast<off_t>(contents.size())) == 0 && ::fsync(fd) == 0;
         saved = errno;
         ::close(fd);
         errno = saved;
         return ok;
     }
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, contents) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, contents) && ::fsync(fd) == 0;
     int saved = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -402,7 +402,7 @@ std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
                                        const char* defaultValue, char* buffer, std::uint32_t size,
                                        const char* fileName) {
     if (buffer == nullptr || size == 0) return 0;
-    std::optional<std::string> contents = fileName ? readFile(fileName) : std::nullopt;
+    std::optional<std::string> contents = fileName ? ReadFile(fileName) : std::nullopt;
 
     if (section == nullptr || key == nullptr) {
         std::string list;
@@ -448,7 +448,7 @@ std::int32_t WritePrivateProfileStringA(const char* section, const char* key, co
         errno = EINVAL;
         return 0;
     }
-    std::optional<std::string> contents = readFile(fileName);
+    std::optional<std::string> contents = ReadFile(fileName);
     bool exists = contents.has_value();
     if (!exists && errno != ENOENT) return 0;
     if (!exists) contents.emplace();
@@ -467,7 +467,7 @@ std::int32_t WritePrivateProfileStringA(const char* section, const char* key, co
     } else if (updated.empty()) {
         return 1;  // a deletion in a file that does not exist
     }
-    return replaceFile(fileName, updated, exists) ? 1 : 0;
+    return ReplaceFile(fileName, updated, exists) ? 1 : 0;
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident,

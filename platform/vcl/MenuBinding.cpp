@@ -7,12 +7,12 @@
 
 namespace {
 
-std::map<const TMenuItem*, QPointer<QAction>>& bindings() {
+std::map<const TMenuItem*, QPointer<QAction>>& Bindings() {
     static std::map<const TMenuItem*, QPointer<QAction>> b;
     return b;
 }
 
-void show(const TMenuItem& item, QAction* action, const TImageList* images) {
+void Show(const TMenuItem& item, QAction* action, const TImageList* images) {
     action->setText(QString::fromStdString(item.Caption()));
     if (item.Checked()) action->setCheckable(true);
     action->setChecked(item.Checked());
@@ -34,31 +34,31 @@ void BindMenuItem(TMenuItem& item, QAction* action, const TImageList* images) {
     item.SetEnabled(action->isEnabled());
     item.SetVisible(action->isVisible());
     item.SetChecked(action->isChecked());
-    bindings()[&item] = action;
+    Bindings()[&item] = action;
     item.OnChange = [action = QPointer<QAction>(action), images](TMenuItem& changed,
                                                                  TMenuChangeKind) {
-        if (action) show(changed, action, images);
+        if (action) Show(changed, action, images);
     };
     item.OnClick = [action = QPointer<QAction>(action)](TMenuItem*) {
         if (action) action->trigger();
     };
     QObject::connect(action, &QAction::triggered, action, [action, &item] {
         // Runs after the form's own connections: the check mark is the item's.
-        if (bindings().count(&item) != 0) action->setChecked(item.Checked());
+        if (Bindings().count(&item) != 0) action->setChecked(item.Checked());
     });
-    QObject::connect(action, &QObject::destroyed, [&item] { bindings().erase(&item); });
-    show(item, action, images);
+    QObject::connect(action, &QObject::destroyed, [&item] { Bindings().erase(&item); });
+    Show(item, action, images);
 }
 
 void UnbindMenuItem(TMenuItem& item) {
-    bindings().erase(&item);
+    Bindings().erase(&item);
     item.OnChange = nullptr;
     item.OnClick = nullptr;
 }
 
 QAction* ActionOf(const TMenuItem& item) {
-    const auto it = bindings().find(&item);
-    return it == bindings().end() ? nullptr : it->second.data();
+    const auto it = Bindings().find(&item);
+    return it == Bindings().end() ? nullptr : it->second.data();
 }
 
 QMenu* CreatePopupMenu(TMenuItem& root, QWidget* parent, const TImageList* images) {

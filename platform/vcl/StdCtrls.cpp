@@ -8,13 +8,13 @@
 
 namespace {
 
-QString q(const std::string& s) {
+QString ToQString(const std::string& s) {
     return QString::fromStdString(s);
 }
 
 // Which Qt widget of a given kind a component is bound to, or none.
 template <typename W>
-W* widgetAs(const TControl& c) {
+W* WidgetAs(const TControl& c) {
     return qobject_cast<W*>(c.Widget());
 }
 
@@ -81,7 +81,7 @@ void TLabel::Paint(QPainter* painter) {
     }
     const QFont font = ToQFont(font_);
     const QFontMetrics fm(font);
-    const QString text = q(caption_);
+    const QString text = ToQString(caption_);
     int x = 0;
     if (alignment_ == TAlignment::taRightJustify) x = width_ - fm.horizontalAdvance(text);
     if (alignment_ == TAlignment::taCenter) x = (width_ - fm.horizontalAdvance(text)) / 2;
@@ -97,10 +97,10 @@ TButton::TButton(QWidget* widget) : TControl(nullptr) {
 }
 
 void TButton::Bound() {
-    auto* b = widgetAs<QAbstractButton>(*this);
+    auto* b = WidgetAs<QAbstractButton>(*this);
     if (b == nullptr) return;
     caption_ = b->text().toStdString();
-    if (auto* p = widgetAs<QPushButton>(*this)) default_ = p->isDefault();
+    if (auto* p = WidgetAs<QPushButton>(*this)) default_ = p->isDefault();
     const QVariant modalResult = b->property("modalResult");
     if (modalResult.isValid()) modalResult_ = modalResult.toInt();
     QObject::connect(b, &QAbstractButton::clicked, b, [this, b] {
@@ -120,12 +120,12 @@ void TButton::Bound() {
 
 void TButton::SetCaption(const std::string& caption) {
     caption_ = caption;
-    if (auto* b = widgetAs<QAbstractButton>(*this)) b->setText(q(caption));
+    if (auto* b = WidgetAs<QAbstractButton>(*this)) b->setText(ToQString(caption));
 }
 
 void TButton::SetDefault(bool on) {
     default_ = on;
-    if (auto* p = widgetAs<QPushButton>(*this)) p->setDefault(on);
+    if (auto* p = WidgetAs<QPushButton>(*this)) p->setDefault(on);
 }
 
 // --- TEdit ---
@@ -135,7 +135,7 @@ TEdit::TEdit(QWidget* widget) : TControl(nullptr) {
 }
 
 void TEdit::Bound() {
-    auto* e = widgetAs<QLineEdit>(*this);
+    auto* e = WidgetAs<QLineEdit>(*this);
     if (e == nullptr) return;
     text_ = e->text().toStdString();
     readOnly_ = e->isReadOnly();
@@ -147,8 +147,8 @@ void TEdit::Bound() {
 }
 
 void TEdit::SetText(const std::string& text) {
-    if (auto* e = widgetAs<QLineEdit>(*this)) {
-        e->setText(q(text));  // the widget's change notice runs OnChange
+    if (auto* e = WidgetAs<QLineEdit>(*this)) {
+        e->setText(ToQString(text));  // the widget's change notice runs OnChange
         text_ = text;
         return;
     }
@@ -159,7 +159,7 @@ void TEdit::SetText(const std::string& text) {
 
 void TEdit::SetReadOnly(bool on) {
     readOnly_ = on;
-    if (auto* e = widgetAs<QLineEdit>(*this)) e->setReadOnly(on);
+    if (auto* e = WidgetAs<QLineEdit>(*this)) e->setReadOnly(on);
 }
 
 // --- TCheckBox ---
@@ -169,7 +169,7 @@ TCheckBox::TCheckBox(QWidget* widget) : TControl(nullptr) {
 }
 
 void TCheckBox::Bound() {
-    auto* c = widgetAs<QAbstractButton>(*this);
+    auto* c = WidgetAs<QAbstractButton>(*this);
     if (c == nullptr) return;
     caption_ = c->text().toStdString();
     checked_ = c->isChecked();
@@ -184,12 +184,12 @@ void TCheckBox::Bound() {
 
 void TCheckBox::SetCaption(const std::string& caption) {
     caption_ = caption;
-    if (auto* c = widgetAs<QAbstractButton>(*this)) c->setText(q(caption));
+    if (auto* c = WidgetAs<QAbstractButton>(*this)) c->setText(ToQString(caption));
 }
 
 void TCheckBox::SetChecked(bool on) {
     if (on == checked_) return;
-    if (auto* c = widgetAs<QAbstractButton>(*this)) {
+    if (auto* c = WidgetAs<QAbstractButton>(*this)) {
         c->setChecked(on);  // the toggle runs OnClick
         return;
     }
@@ -204,7 +204,7 @@ TComboBox::TComboBox(QWidget* widget) : TControl(nullptr) {
 }
 
 void TComboBox::Bound() {
-    auto* c = widgetAs<QComboBox>(*this);
+    auto* c = WidgetAs<QComboBox>(*this);
     if (c == nullptr) return;
     items_.clear();
     for (int i = 0; i < c->count(); ++i) items_.push_back(c->itemText(i).toStdString());
@@ -217,11 +217,11 @@ void TComboBox::Bound() {
 }
 
 void TComboBox::push() {
-    auto* c = widgetAs<QComboBox>(*this);
+    auto* c = WidgetAs<QComboBox>(*this);
     if (c == nullptr) return;
     const QSignalBlocker block(c);
     c->clear();
-    for (const auto& item : items_) c->addItem(q(item));
+    for (const auto& item : items_) c->addItem(ToQString(item));
     c->setCurrentIndex(itemIndex_);
 }
 
@@ -245,7 +245,7 @@ void TComboBox::Clear() {
 void TComboBox::SetItemIndex(std::int32_t index) {
     if (index < -1 || index >= static_cast<std::int32_t>(items_.size())) index = -1;
     itemIndex_ = index;
-    if (auto* c = widgetAs<QComboBox>(*this)) {
+    if (auto* c = WidgetAs<QComboBox>(*this)) {
         const QSignalBlocker block(c);
         c->setCurrentIndex(index);
     }
@@ -262,10 +262,10 @@ TGroupBox::TGroupBox(QWidget* widget) : TControl(nullptr) {
 }
 
 void TGroupBox::Bound() {
-    if (auto* g = widgetAs<QGroupBox>(*this)) caption_ = g->title().toStdString();
+    if (auto* g = WidgetAs<QGroupBox>(*this)) caption_ = g->title().toStdString();
 }
 
 void TGroupBox::SetCaption(const std::string& caption) {
     caption_ = caption;
-    if (auto* g = widgetAs<QGroupBox>(*this)) g->setTitle(q(caption));
+    if (auto* g = WidgetAs<QGroupBox>(*this)) g->setTitle(ToQString(caption));
 }

@@ -31,7 +31,7 @@ TFormatSettings GetLocaleFormatSettings() {
 namespace {
 
 // Formats with the user's LC_TIME, so that names of months or day periods follow the locale.
-std::string formatTime(const std::string& format, const std::tm& when) {
+std::string FormatTime(const std::string& format, const std::tm& when) {
     if (format.empty()) return "";
     locale_t loc = ::newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
     if (loc == static_cast<locale_t>(nullptr)) {
@@ -65,7 +65,7 @@ std::string DateToStr(int year, int month, int day) {
         when.tm_wday = probe.tm_wday;
         when.tm_yday = probe.tm_yday;
     }
-    return formatTime(FormatSettings.ShortDateFormat, when);
+    return FormatTime(FormatSettings.ShortDateFormat, when);
 }
 
 std::string TimeToStr(int hour, int minute, int second) {
@@ -75,7 +75,7 @@ std::string TimeToStr(int hour, int minute, int second) {
     when.tm_hour = hour;
     when.tm_min = minute;
     when.tm_sec = second;
-    return formatTime(FormatSettings.LongTimeFormat, when);
+    return FormatTime(FormatSettings.LongTimeFormat, when);
 }
 
 std::string ExecutablePath() {
@@ -110,16 +110,16 @@ std::string ChangeFileExt(const std::string& path, const std::string& extension)
 
 namespace {
 
-bool isContinuation(unsigned char c) {
+bool IsContinuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
 }
 
 // Byte offset behind the first count characters.
-std::size_t offsetOf(const std::string& text, std::size_t count) {
+std::size_t OffsetOf(const std::string& text, std::size_t count) {
     std::size_t i = 0;
     while (i < text.size() && count > 0) {
         ++i;
-        while (i < text.size() && isContinuation(static_cast<unsigned char>(text[i]))) ++i;
+        while (i < text.size() && IsContinuation(static_cast<unsigned char>(text[i]))) ++i;
         --count;
     }
     return i;
@@ -130,17 +130,17 @@ std::size_t offsetOf(const std::string& text, std::size_t count) {
 std::size_t Utf8Length(const std::string& text) {
     std::size_t n = 0;
     for (unsigned char c : text) {
-        if (!isContinuation(c)) ++n;
+        if (!IsContinuation(c)) ++n;
     }
     return n;
 }
 
 std::string Utf8Left(const std::string& text, std::size_t count) {
-    return text.substr(0, offsetOf(text, count));
+    return text.substr(0, OffsetOf(text, count));
 }
 
 std::string Utf8Insert(const std::string& text, const std::string& insert, std::size_t index) {
     std::string out = text;
-    out.insert(offsetOf(text, index), insert);
+    out.insert(OffsetOf(text, index), insert);
     return out;
 }
