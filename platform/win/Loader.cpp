@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string executableFolder() {
+std::string ExecutableFolder() {
     char path[4096];
     ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0) return {};
@@ -18,7 +18,7 @@ std::string executableFolder() {
     return slash == std::string::npos ? std::string() : exe.substr(0, slash);
 }
 
-bool endsWithNoCase(const std::string& s, const std::string& tail) {
+bool EndsWithNoCase(const std::string& s, const std::string& tail) {
     if (s.size() < tail.size()) return false;
     return std::equal(tail.begin(), tail.end(), s.end() - static_cast<long>(tail.size()),
                       [](char a, char b) {
@@ -28,8 +28,8 @@ bool endsWithNoCase(const std::string& s, const std::string& tail) {
 }
 
 // "Name.DLL" -> "libname.so" (Windows names ignore letter case; ours are lower case).
-std::string sharedLibraryName(const std::string& name) {
-    if (!endsWithNoCase(name, ".dll")) return name;
+std::string SharedLibraryName(const std::string& name) {
+    if (!EndsWithNoCase(name, ".dll")) return name;
     std::string base = name.substr(0, name.size() - 4);
     std::transform(base.begin(), base.end(), base.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -44,8 +44,8 @@ HMODULE LoadLibraryA(const char* lpLibFileName) {
     if (name.find('/') != std::string::npos) {
         return static_cast<HMODULE>(::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL));
     }
-    std::string file = sharedLibraryName(name);
-    std::string folder = executableFolder();
+    std::string file = SharedLibraryName(name);
+    std::string folder = ExecutableFolder();
     if (!folder.empty()) {
         std::string beside = folder + "/" + file;
         if (void* h = ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) {

@@ -26,16 +26,16 @@ namespace {
 
 int reportedMajor = 6;
 
-std::string homeFolder() {
+std::string HomeFolder() {
     const char* home = std::getenv("HOME");
     return home ? home : "";
 }
 
 // The XDG user folder of a kind ("MUSIC", "DOCUMENTS") as the user's user-dirs.dirs names it,
 // or empty.
-std::string xdgUserDir(const std::string& kind) {
+std::string XdgUserDir(const std::string& kind) {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    const std::string config = configHome && *configHome ? configHome : homeFolder() + "/.config";
+    const std::string config = configHome && *configHome ? configHome : HomeFolder() + "/.config";
     std::ifstream in(config + "/user-dirs.dirs");
     const std::string key = "XDG_" + kind + "_DIR=";
     std::string line;
@@ -46,20 +46,20 @@ std::string xdgUserDir(const std::string& kind) {
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
             value = value.substr(1, value.size() - 2);
         }
-        if (value.rfind("$HOME", 0) == 0) value = homeFolder() + value.substr(5);
+        if (value.rfind("$HOME", 0) == 0) value = HomeFolder() + value.substr(5);
         while (value.size() > 1 && value.back() == '/') value.pop_back();
         // A folder equal to the home folder means the kind is switched off.
         const auto same = [](const std::string& a, const std::string& b) {
             return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
         };
-        if (value.empty() || value.front() != '/' || same(value, homeFolder())) return "";
+        if (value.empty() || value.front() != '/' || same(value, HomeFolder())) return "";
         return value;
     }
     return "";
 }
 
 // Splits a command line into words; double quotes group words with blanks.
-std::vector<std::string> splitWords(const std::string& line) {
+std::vector<std::string> SplitWords(const std::string& line) {
     std::vector<std::string> words;
     std::string word;
     bool inWord = false, quoted = false;
@@ -80,12 +80,12 @@ std::vector<std::string> splitWords(const std::string& line) {
     return words;
 }
 
-std::string lower(std::string s) {
+std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-std::string decodeMountPath(const std::string& s) {
+std::string DecodeMountPath(const std::string& s) {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\\' && i + 3 < s.size() &&
@@ -119,16 +119,16 @@ void SetReportedWindowsVersion(int major) {
 BOOL SHGetSpecialFolderPathA(HWND, LPSTR buffer, int csidl, BOOL create) {
     if (buffer == nullptr) return FALSE;
     buffer[0] = '\0';
-    const std::string home = homeFolder();
+    const std::string home = HomeFolder();
     if (home.empty()) return FALSE;
     std::string folder;
     switch (csidl) {
         case CSIDL_MYMUSIC:
-            folder = xdgUserDir("MUSIC");
+            folder = XdgUserDir("MUSIC");
             if (folder.empty()) folder = home + "/Music";
             break;
         case CSIDL_PERSONAL:
-            folder = xdgUserDir("DOCUMENTS");
+            folder = XdgUserDir("DOCUMENTS");
             if (folder.empty()) folder = home + "/Documents";
             break;
         default:
@@ -171,7 +171,7 @@ UINT DriveTypeFromMounts(const std::string& path, const std::string& mounts) {
         std::istringstream fields(line);
         std::string device, mountPoint, type;
         if (!(fields >> device >> mountPoint >> type)) continue;
-        mountPoint = decodeMountPath(mountPoint);
+        mountPoint = DecodeMountPath(mountPoint);
         const bool contains =
             t == mountPoint || mountPoint == "/" ||
             (t.size() > mountPoint.size() && t.compare(0, mountPoint.size(), mountPoint) == 0 &&
@@ -199,9 +199,9 @@ UINT GetDriveTypeA(LPCSTR rootPath) {
 }
 
 std::vector<std::string> MapWindowsCommand(const std::string& commandLine) {
-    std::vector<std::string> words = splitWords(commandLine);
+    std::vector<std::string> words = SplitWords(commandLine);
     if (words.empty()) return words;
-    const std::string program = lower(words[0]);
+    const std::string program = Lower(words[0]);
     // The recording mixer and every page of the sound control panel: the PulseAudio mixer on
     // its page of input devices.
     if (program == "sndvol32.exe" || program == "sndvol32" || program == "sndvol.exe" ||
@@ -209,7 +209,7 @@ std::vector<std::string> MapWindowsCommand(const std::string& commandLine) {
         return {"pavucontrol", "--tab=4"};
     }
     if ((program == "control" || program == "control.exe") && words.size() >= 2 &&
-        lower(words[1]).rfind("mmsys.cpl", 0) == 0) {
+        Lower(words[1]).rfind("mmsys.cpl", 0) == 0) {
         return {"pavucontrol", "--tab=4"};
     }
     if (program == "zembrelapp.exe" || program == "zembrelapp") {

@@ -30,7 +30,7 @@ struct X11 {
     xcb_window_t root;
 };
 
-std::optional<X11> x11() {
+std::optional<X11> CurrentX11() {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (app == nullptr) return std::nullopt;
     auto* native = app->nativeInterface<QNativeInterface::QX11Application>();
@@ -42,7 +42,7 @@ std::optional<X11> x11() {
     return X11{native->display(), c, it.data->root};
 }
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+xcb_atom_t InternAtom(xcb_connection_t* c, const char* name) {
     const xcb_intern_atom_cookie_t cookie =
         xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
@@ -50,7 +50,7 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
-std::string textProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property,
+std::string TextProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property,
                          xcb_atom_t type) {
     const xcb_get_property_cookie_t cookie = xcb_get_property(c, 0, w, property, type, 0, 1024);
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
@@ -60,7 +60,7 @@ std::string textProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t propert
     return std::string(data, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
 }
 
-std::vector<xcb_atom_t> atomList(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property) {
+std::vector<xcb_atom_t> AtomList(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property) {
     const xcb_get_property_cookie_t cookie =
         xcb_get_property(c, 0, w, property, XCB_ATOM_ATOM, 0, 4096);
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
@@ -70,15 +70,15 @@ std::vector<xcb_atom_t> atomList(xcb_connection_t* c, xcb_window_t w, xcb_atom_t
     return std::vector<xcb_atom_t>(data, data + xcb_get_property_value_length(reply.get()) / 4);
 }
 
-std::string windowTitle(xcb_connection_t* c, xcb_window_t w) {
-    static const xcb_atom_t netWmName = atom(c, "_NET_WM_NAME");
-    static const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
-    std::string title = textProperty(c, w, netWmName, utf8);
-    if (title.empty()) title = textProperty(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_ANY);
+std::string WindowTitle(xcb_connection_t* c, xcb_window_t w) {
+    static const xcb_atom_t netWmName = InternAtom(c, "_NET_WM_NAME");
+    static const xcb_atom_t utf8 = InternAtom(c, "UTF8_STRING");
+    std::string title = TextProperty(c, w, netWmName, utf8);
+    if (title.empty()) title = TextProperty(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_ANY);
     return title;
 }
 
-bool viewable(xcb_connection_t* c, xcb_window_t w) {
+bool Viewable(xcb_connection_t* c, xcb_window_t w) {
     std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> a(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr), &std::free);
     return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
@@ -87,7 +87,7 @@ bool viewable(xcb_connection_t* c, xcb_window_t w) {
 // Top-level windows lie directly under the root, or one or two levels down under a window
 // manager's frames. Shown windows are found first; toolkits keep hidden helper windows that
 // carry the program's name too.
-xcb_window_t findTitled(xcb_connection_t* c, xcb_window_t parent, const std::string& title,
+xcb_window_t FindTitled(xcb_connection_t* c, xcb_window_t parent, const std::string& title,
                         int depth, bool shownOnly) {
     const xcb_query_tree_cookie_t cookie = xcb_query_tree(c, parent);
     std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
@@ -96,20 +96,20 @@ xcb_window_t findTitled(xcb_connection_t* c, xcb_window_t parent, const std::str
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const int count = xcb_query_tree_children_length(tree.get());
     for (int i = 0; i < count; ++i) {
-        if (windowTitle(c, children[i]) == title && (!shownOnly || viewable(c, children[i]))) {
+        if (WindowTitle(c, children[i]) == title && (!shownOnly || Viewable(c, children[i]))) {
             return children[i];
         }
     }
     if (depth > 1) {
         for (int i = 0; i < count; ++i) {
-            const xcb_window_t found = findTitled(c, children[i], title, depth - 1, shownOnly);
+            const xcb_window_t found = FindTitled(c, children[i], title, depth - 1, shownOnly);
             if (found != XCB_WINDOW_NONE) return found;
         }
     }
     return XCB_WINDOW_NONE;
 }
 
-void sendClientMessage(xcb_connection_t* c, xcb_window_t destination, xcb_window_t window,
+void SendClientMessage(xcb_connection_t* c, xcb_window_t destination, xcb_window_t window,
                        xcb_atom_t type, std::uint32_t d0, std::uint32_t d1, std::uint32_t mask) {
     xcb_client_message_event_t e{};
     e.response_type = XCB_CLIENT_MESSAGE;
@@ -122,22 +122,22 @@ void sendClientMessage(xcb_connection_t* c, xcb_window_t destination, xcb_window
 }
 
 // Asks the window manager to close the window; without one, asks the window itself.
-void closeForeignWindow(const X11& x, xcb_window_t w) {
+void CloseForeignWindow(const X11& x, xcb_window_t w) {
     xcb_connection_t* c = x.connection;
-    const xcb_atom_t netSupported = atom(c, "_NET_SUPPORTED");
-    const xcb_atom_t netClose = atom(c, "_NET_CLOSE_WINDOW");
+    const xcb_atom_t netSupported = InternAtom(c, "_NET_SUPPORTED");
+    const xcb_atom_t netClose = InternAtom(c, "_NET_CLOSE_WINDOW");
     bool wmCloses = false;
-    for (xcb_atom_t a : atomList(c, x.root, netSupported)) wmCloses = wmCloses || a == netClose;
+    for (xcb_atom_t a : AtomList(c, x.root, netSupported)) wmCloses = wmCloses || a == netClose;
     if (wmCloses) {
-        sendClientMessage(
+        SendClientMessage(
             c, x.root, w, netClose, XCB_CURRENT_TIME, 2,
             XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
     } else {
-        const xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
-        const xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW");
-        for (xcb_atom_t a : atomList(c, w, protocols)) {
+        const xcb_atom_t protocols = InternAtom(c, "WM_PROTOCOLS");
+        const xcb_atom_t deleteWindow = InternAtom(c, "WM_DELETE_WINDOW");
+        for (xcb_atom_t a : AtomList(c, w, protocols)) {
             if (a == deleteWindow) {
-                sendClientMessage(c, w, w, protocols, deleteWindow, XCB_CURRENT_TIME,
+                SendClientMessage(c, w, w, protocols, deleteWindow, XCB_CURRENT_TIME,
                                   XCB_EVENT_MASK_NO_EVENT);
                 break;
             }
@@ -146,7 +146,7 @@ void closeForeignWindow(const X11& x, xcb_window_t w) {
     xcb_flush(c);
 }
 
-std::map<HWND, TMessageHandler>& handlers() {
+std::map<HWND, TMessageHandler>& Handlers() {
     static std::map<HWND, TMessageHandler> h;
     return h;
 }
@@ -156,7 +156,7 @@ struct HotKey {
     xcb_keycode_t keycode;
     std::uint16_t modifiers;
 };
-std::map<int, HotKey>& hotKeys() {
+std::map<int, HotKey>& HotKeys() {
     static std::map<int, HotKey> keys;
     return keys;
 }
@@ -174,7 +174,7 @@ class HotKeyFilter : public QAbstractNativeEventFilter {
         if ((event->response_type & 0x7F) != XCB_KEY_PRESS) return false;
         auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
         const std::uint16_t state = press->state & 0xFF & ~kIgnoredMasks;
-        for (const auto& [id, key] : hotKeys()) {
+        for (const auto& [id, key] : HotKeys()) {
             if (key.keycode == press->detail && key.modifiers == state) {
                 PostMessageA(key.window, WM_HOTKEY, static_cast<WPARAM>(id), 0);
                 return true;
@@ -184,21 +184,21 @@ class HotKeyFilter : public QAbstractNativeEventFilter {
     }
 };
 
-void installFilter() {
+void InstallFilter() {
     static std::unique_ptr<HotKeyFilter> filter;
     if (filter) return;
     filter = std::make_unique<HotKeyFilter>();
     QCoreApplication::instance()->installNativeEventFilter(filter.get());
 }
 
-unsigned long keysymOf(UINT vk) {
+unsigned long KeysymOf(UINT vk) {
     if (vk >= 0x70 && vk <= 0x87) return XK_F1 + (vk - 0x70);
     if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
     if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
     return 0;
 }
 
-void ungrab(const X11& x, const HotKey& key) {
+void Ungrab(const X11& x, const HotKey& key) {
     for (std::uint16_t lock : kLockMasks) {
         xcb_ungrab_key(x.connection, key.keycode, x.root, key.modifiers | lock);
     }
@@ -214,20 +214,20 @@ HWND WindowHandle(QWidget* window) {
 
 void SetMessageHandler(HWND window, TMessageHandler handler) {
     if (handler) {
-        handlers()[window] = std::move(handler);
+        Handlers()[window] = std::move(handler);
     } else {
-        handlers().erase(window);
+        Handlers().erase(window);
     }
 }
 
 BOOL PostMessageA(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (window == nullptr || QCoreApplication::instance() == nullptr) return FALSE;
-    if (handlers().count(window) != 0) {
+    if (Handlers().count(window) != 0) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [window, msg, wParam, lParam] {
-                const auto it = handlers().find(window);
-                if (it != handlers().end()) {
+                const auto it = Handlers().find(window);
+                if (it != Handlers().end()) {
                     const TMessageHandler handler = it->second;  // may unregister itself
                     handler(msg, wParam, lParam);
                 }
@@ -236,26 +236,26 @@ BOOL PostMessageA(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     if (msg != WM_QUIT && msg != WM_CLOSE) return FALSE;
-    const auto x = x11();
+    const auto x = CurrentX11();
     if (!x) return FALSE;
-    closeForeignWindow(*x, static_cast<xcb_window_t>(reinterpret_cast<std::uintptr_t>(window)));
+    CloseForeignWindow(*x, static_cast<xcb_window_t>(reinterpret_cast<std::uintptr_t>(window)));
     return TRUE;
 }
 
 HWND FindWindowA(LPCSTR, LPCSTR windowName) {
     if (windowName == nullptr) return nullptr;
-    const auto x = x11();
+    const auto x = CurrentX11();
     if (!x) return nullptr;
-    xcb_window_t w = findTitled(x->connection, x->root, windowName, 3, true);
-    if (w == XCB_WINDOW_NONE) w = findTitled(x->connection, x->root, windowName, 3, false);
+    xcb_window_t w = FindTitled(x->connection, x->root, windowName, 3, true);
+    if (w == XCB_WINDOW_NONE) w = FindTitled(x->connection, x->root, windowName, 3, false);
     return w == XCB_WINDOW_NONE ? nullptr : reinterpret_cast<HWND>(static_cast<std::uintptr_t>(w));
 }
 
 BOOL RegisterHotKey(HWND window, int id, UINT modifiers, UINT virtualKey) {
-    if (hotKeys().count(id) != 0) return FALSE;
-    const auto x = x11();
+    if (HotKeys().count(id) != 0) return FALSE;
+    const auto x = CurrentX11();
     if (!x || x->display == nullptr) return FALSE;
-    const unsigned long keysym = keysymOf(virtualKey);
+    const unsigned long keysym = KeysymOf(virtualKey);
     if (keysym == 0) return FALSE;
     const xcb_keycode_t keycode = static_cast<xcb_keycode_t>(XKeysymToKeycode(x->display, keysym));
     if (keycode == 0) return FALSE;
@@ -277,19 +277,19 @@ BOOL RegisterHotKey(HWND window, int id, UINT modifiers, UINT virtualKey) {
     }
     if (refused) {
         // Another program holds the key (in some lock state): take none of it.
-        ungrab(*x, key);
+        Ungrab(*x, key);
         return FALSE;
     }
-    installFilter();
-    hotKeys()[id] = key;
+    InstallFilter();
+    HotKeys()[id] = key;
     return TRUE;
 }
 
 BOOL UnregisterHotKey(HWND window, int id) {
-    const auto it = hotKeys().find(id);
-    if (it == hotKeys().end() || it->second.window != window) return FALSE;
-    if (const auto x = x11()) ungrab(*x, it->second);
-    hotKeys().erase(it);
+    const auto it = HotKeys().find(id);
+    if (it == HotKeys().end() || it->second.window != window) return FALSE;
+    if (const auto x = CurrentX11()) Ungrab(*x, it->second);
+    HotKeys().erase(it);
     return TRUE;
 }
 
