@@ -14,7 +14,6 @@ WRecordWindowCalls WRecordWindow;
 
 namespace {
 
-constexpr UINT kCapsSize = 48;          // the capability record's size
 constexpr DWORD kLowestFormat = 0x800;  // 44100 Hz, 16-bit stereo: the monitor's format bit
 
 constexpr std::int32_t kMonitorRate = 44100;
@@ -32,7 +31,7 @@ std::string CapsName(const WAVEINCAPSA& caps) {
 }
 
 void ReadDevice0Caps() {
-    waveInGetDevCapsA(0, &Capture.DeviceCaps[1], kCapsSize);
+    waveInGetDevCapsA(0, &Capture.DeviceCaps[1], kWaveInCapsSize);
 }
 
 bool Full(int i) {
@@ -296,7 +295,7 @@ bool CreateWavFile(unsigned mode, std::string& message) {
 void ListCaptureDevices() {
     const UINT n = waveInGetNumDevs();
     for (UINT d = 0; d < n && d <= 10; ++d) {
-        waveInGetDevCapsA(d, &Capture.DeviceCaps[d + 1], kCapsSize);
+        waveInGetDevCapsA(d, &Capture.DeviceCaps[d + 1], kWaveInCapsSize);
         Capture.DeviceNames[d] = CapsName(Capture.DeviceCaps[d + 1]);
     }
 }

@@ -24,7 +24,6 @@ StatusSystemCalls StatusSystem;
 namespace {
 
 constexpr DWORD kInputFailure = 0xFFFFFFFF;
-constexpr UINT kCapsSize = 48;
 
 constexpr TColor kShadowLight = RGB(192, 192, 192);
 constexpr TColor kShadowDark = RGB(160, 160, 160);
@@ -49,7 +48,7 @@ bool WindowExists(const std::string& title) {
 
 std::string Device0Name() {
     WAVEINCAPSA& caps = Capture.DeviceCaps[1];
-    waveInGetDevCapsA(0, &caps, kCapsSize);
+    waveInGetDevCapsA(0, &caps, kWaveInCapsSize);
     return std::string(caps.szPname, strnlen(caps.szPname, sizeof caps.szPname));
 }
 

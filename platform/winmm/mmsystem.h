@@ -84,6 +84,8 @@ struct WAVEINCAPSA {
     WORD wReserved1;
 };
 static_assert(sizeof(WAVEINCAPSA) == 48);
+// The size the callers pass for a capability record.
+constexpr UINT kWaveInCapsSize = 48;
 
 constexpr WORD WAVE_FORMAT_PCM = 1;
 constexpr UINT WAVE_MAPPER = 0xFFFFFFFFu;
