@@ -24,8 +24,6 @@ WinSystemCalls WinSystem;
 
 namespace {
 
-int reportedMajor = 6;
-
 std::string HomeFolder() {
     const char* home = std::getenv("HOME");
     return home ? home : "";
@@ -103,17 +101,14 @@ std::string DecodeMountPath(const std::string& s) {
 
 BOOL GetVersionExA(OSVERSIONINFOA* info) {
     if (info == nullptr || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA)) return FALSE;
-    if (reportedMajor <= 0) return FALSE;
-    info->dwMajorVersion = static_cast<DWORD>(reportedMajor);
-    info->dwMinorVersion = reportedMajor == 6 ? 1 : 0;
+    const DWORD major = WinSystem.MajorVersion ? WinSystem.MajorVersion() : 6;
+    if (major == 0) return FALSE;
+    info->dwMajorVersion = major;
+    info->dwMinorVersion = major == 6 ? 1 : 0;
     info->dwBuildNumber = 0;
     info->dwPlatformId = 2;  // the NT family
     std::memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
     return TRUE;
-}
-
-void SetReportedWindowsVersion(int major) {
-    reportedMajor = major < 0 ? 6 : major;
 }
 
 BOOL SHGetSpecialFolderPathA(HWND, LPSTR buffer, int csidl, BOOL create) {

@@ -37,10 +37,9 @@ struct OSVERSIONINFOA {
 };
 static_assert(sizeof(OSVERSIONINFOA) == 148);
 
-// Fills the record when its size field is 148; this system answers as version 6.1.
+// Fills the record when its size field is 148; this system answers as version 6.1, or with the
+// major version WinSystem.MajorVersion gives (0 makes the call fail).
 BOOL GetVersionExA(OSVERSIONINFOA* info);
-// For tests: the major version GetVersionExA reports (0 makes it fail); -1 goes back to 6.
-void SetReportedWindowsVersion(int major);
 
 // --- Folders and drives ---
 
@@ -119,11 +118,13 @@ UINT WinExec(LPCSTR commandLine, UINT showCommand);
 // Opens a document or web address with the desktop's opener (xdg-open). Above 32 on success.
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters,
                         LPCSTR directory, int showCommand);
-// The program starts of WinExec and ShellExecuteA; tests put their own in. An empty entry starts
-// the program. StartProgram sees the program and arguments that would run ({"xdg-open", file}
-// for ShellExecuteA) and gives WinExec's result: above 31 when it started.
+// What this layer asks of the system where tests put their own answers in; an empty entry is the
+// system's own. StartProgram, the program starts of WinExec and ShellExecuteA, sees the program
+// and arguments that would run ({"xdg-open", file} for ShellExecuteA) and gives WinExec's
+// result: above 31 when it started. MajorVersion is the major version GetVersionExA reports.
 struct WinSystemCalls {
     std::function<UINT(const std::vector<std::string>& argv)> StartProgram{};
+    std::function<DWORD()> MajorVersion{};
 };
 extern WinSystemCalls WinSystem;
 

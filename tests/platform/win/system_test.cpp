@@ -13,6 +13,7 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/Windows.h"
 #include "tests/support/process_state.h"
+#include "tests/support/system_calls.h"
 
 namespace fs = std::filesystem;
 
@@ -27,12 +28,15 @@ TEST(Version, AnswersSixOneForARecordOfTheRightSizeOnly) {
     ASSERT_TRUE(GetVersionExA(&info));
     EXPECT_EQ(info.dwMajorVersion, 6u);
     EXPECT_EQ(info.dwMinorVersion, 1u);
-    SetReportedWindowsVersion(5);
-    ASSERT_TRUE(GetVersionExA(&info));
-    EXPECT_EQ(info.dwMajorVersion, 5u);
-    SetReportedWindowsVersion(0);
-    EXPECT_FALSE(GetVersionExA(&info));
-    SetReportedWindowsVersion(-1);
+    DWORD major = 5;
+    {
+        testsupport::ScopedSystemCalls version(
+            WinSystem, WinSystemCalls{.MajorVersion = [&] { return major; }});
+        ASSERT_TRUE(GetVersionExA(&info));
+        EXPECT_EQ(info.dwMajorVersion, 5u);
+        major = 0;
+        EXPECT_FALSE(GetVersionExA(&info));
+    }
     ASSERT_TRUE(GetVersionExA(&info));
     EXPECT_EQ(info.dwMajorVersion, 6u);
 }

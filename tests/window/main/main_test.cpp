@@ -69,7 +69,6 @@ class MainWindow : public ::testing::Test {
         winmm_virtual::Use();
         winmm_virtual::AddDevice("Virtual Line In", 0xFFFFF);
         bass_virtual::Use();
-        SetReportedWindowsVersion(-1);
         dialogs.emplace(DialogSystem,
                         DialogSystemCalls{.Message = [this](const MessageBoxCall& call) {
                             boxes.push_back(call.text);
@@ -88,7 +87,6 @@ class MainWindow : public ::testing::Test {
         destroy();
         dialogs.reset();
         programs.reset();
-        SetReportedWindowsVersion(-1);
         SetSettingsFileName("");
         winmm_virtual::UseSoundServer();
         bass_virtual::UseSoundServer();
@@ -425,7 +423,7 @@ TEST_F(MainWindow, NoDeviceFromVersionSixOnAsksForASourceAndOpensTheControlPanel
 
 TEST_F(MainWindow, BeforeVersionSixNoDeviceAsksNothingAndKeepsTheDeviceItem) {
     winmm_virtual::Use();
-    SetReportedWindowsVersion(5);
+    WinSystem.MajorVersion = [] { return DWORD{5}; };
     create();
     EXPECT_FALSE(Window.VistaOrLater);
     EXPECT_TRUE(boxes.empty());
@@ -436,7 +434,7 @@ TEST_F(MainWindow, BeforeVersionSixNoDeviceAsksNothingAndKeepsTheDeviceItem) {
 
 TEST_F(MainWindow, VersionAndMusicFolderServices) {
     EXPECT_EQ(GetWindowsMajorVersion(), 6);
-    SetReportedWindowsVersion(0);
+    WinSystem.MajorVersion = [] { return DWORD{0}; };
     EXPECT_EQ(GetWindowsMajorVersion(), 0);
     EXPECT_EQ(GetSpecialFolder(13), root + "/home/Music");
     EXPECT_EQ(GetSpecialFolder(99), "");

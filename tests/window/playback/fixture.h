@@ -91,7 +91,6 @@ class WindowFixture : public ::testing::Test {
 
         winmm_virtual::Use();
         bass_virtual::Use();
-        SetReportedWindowsVersion(-1);
         // The transport puts the window's own in when a recording starts.
         wavWindowCalls.emplace(WRecordWindow, WRecordWindowCalls{});
         mp3WindowCalls.emplace(Mp3RecordWindow, Mp3RecordWindowCalls{});
@@ -121,7 +120,6 @@ class WindowFixture : public ::testing::Test {
         form2 = nullptr;
         dialogs.reset();
         programs.reset();
-        SetReportedWindowsVersion(-1);
         statusCalls.reset();
         transportCalls.reset();
         wavWindowCalls.reset();
