@@ -28,7 +28,7 @@ inline constexpr const char* kLameMissingText = "Lame_enc.dll did not found";
 struct Mp3RecordWindowCalls {
     // After an MP3 recording ended by itself (a write to its file failed), once everything is
     // released: the window rescans the folder and clears the status text there, as after a stop.
-    std::function<void()> RecordingEnded;
+    std::function<void()> RecordingEnded{};
 };
 extern Mp3RecordWindowCalls Mp3RecordWindow;
 

@@ -20,7 +20,7 @@ struct WRecordWindowCalls {
     // After a WAV recording ended by itself (size limit, write failure, a restart that could not
     // create the file again), once the file is closed and monitoring runs again: the window
     // rescans the folder and clears the status text there, as after a stop.
-    std::function<void()> RecordingEnded;
+    std::function<void()> RecordingEnded{};
 };
 extern WRecordWindowCalls WRecordWindow;
 
