@@ -24,6 +24,7 @@
 #include "engine/WRecord.h"
 #include "engine/global.h"
 #include "platform/winmm/virtual.h"
+#include "tests/support/wave_format.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ struct Screens {
 void MonitorTick(benchmark::State& state, bool lines, Kind kind) {
     SetUpDisplay(lines);
     winmm_virtual::Use();
-    const UINT device = winmm_virtual::AddDevice("Bench input", 0xFFFFF);
+    const UINT device = winmm_virtual::AddDevice("Bench input", testwinmm::kAllFormats);
     OpenMonitor();
     if (!Capture.DeviceOpen) {
         state.SkipWithError("the monitor did not open");

@@ -30,7 +30,6 @@ namespace {
 
 using testwinmm::Pcm;
 
-constexpr UINT kHdr = 32;
 constexpr int kBuffers = 40;
 
 double ProcessCpuSeconds() {
@@ -54,8 +53,8 @@ struct Ring {
             headers[i].lpData = memory[i].data();
             headers[i].dwBufferLength = static_cast<DWORD>(memory[i].size());
             headers[i].dwUser = i + 1;
-            waveInPrepareHeader(h, &headers[i], kHdr);
-            waveInAddBuffer(h, &headers[i], kHdr);
+            waveInPrepareHeader(h, &headers[i], kWaveHdrSize);
+            waveInAddBuffer(h, &headers[i], kWaveHdrSize);
         }
         waveInStart(h);
         return true;
@@ -65,13 +64,13 @@ struct Ring {
             if (w.dwBytesRecorded != w.dwBufferLength) continue;
             bytes += w.dwBufferLength;
             w.dwBytesRecorded = 0;
-            waveInAddBuffer(h, &w, kHdr);
+            waveInAddBuffer(h, &w, kWaveHdrSize);
         }
         waveInStart(h);
     }
     void Close() {
         waveInReset(h);
-        for (auto& w : headers) waveInUnprepareHeader(h, &w, kHdr);
+        for (auto& w : headers) waveInUnprepareHeader(h, &w, kWaveHdrSize);
         waveInClose(h);
     }
 };
@@ -96,7 +95,7 @@ BENCHMARK(BM_DeviceListSoundServer);
 
 void BM_DeviceListVirtual(benchmark::State& state) {
     winmm_virtual::Use();
-    winmm_virtual::AddDevice("Virtual Microphone", 0xFFFFF);
+    winmm_virtual::AddDevice("Virtual Microphone", testwinmm::kAllFormats);
     DeviceList(state);
     winmm_virtual::UseSoundServer();
 }

@@ -15,6 +15,7 @@
 #include "engine/global.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/winmm/virtual.h"
+#include "tests/support/wave_format.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ std::string BenchFile() {
 void StartRecording(const std::string& path) {
     ResetSharedState();
     winmm_virtual::Use();
-    winmm_virtual::AddDevice("Bench", 0xFFFFF);
+    winmm_virtual::AddDevice("Bench", testwinmm::kAllFormats);
     DialogSystem.Message = [](const MessageBoxCall&) { return mrOk; };
     Settings.Wav = true;
     Settings.SamplesPerSecond = 96000;

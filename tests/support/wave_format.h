@@ -1,9 +1,12 @@
-// The PCM wave format record the capture tests and benchmarks open devices with.
+// The PCM wave format record the capture tests and benchmarks open devices with, and the format
+// bits of a virtual device that can open every standard format.
 #pragma once
 
 #include "platform/winmm/mmsystem.h"
 
 namespace testwinmm {
+
+constexpr DWORD kAllFormats = 0xFFFFF;
 
 inline WAVEFORMATEX Pcm(DWORD rate, WORD channels, WORD bits) {
     WAVEFORMATEX f{};

@@ -22,6 +22,7 @@
 #include "platform/winmm/virtual.h"
 #include "tests/support/mp3.h"
 #include "tests/support/system_calls.h"
+#include "tests/support/wave_format.h"
 
 namespace mp3fixture {
 
@@ -106,7 +107,7 @@ class Mp3Test : public testing::Test {
     void SetUp() override {
         ResetSharedState();
         winmm_virtual::Use();
-        winmm_virtual::AddDevice("Virtual Microphone", 0xFFFFF);
+        winmm_virtual::AddDevice("Virtual Microphone", testwinmm::kAllFormats);
         char pattern[] = "/tmp/zembrel-mp3-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         dir = pattern;

@@ -21,10 +21,11 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/winmm/virtual.h"
 #include "tests/support/system_calls.h"
+#include "tests/support/wave_format.h"
 
 namespace wrecord_test {
 
-constexpr DWORD kAllFormats = 0xFFFFF;
+using testwinmm::kAllFormats;
 
 // The frame's number in both widths: 16-bit samples hold 2 × frame + channel, 8-bit samples
 // (the high byte as the device layer sends it) the same number's low byte.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <thread>
@@ -29,7 +30,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPlayRate = 44100;
-constexpr double kPi = 3.14159265358979323846;
 
 class SoundServer : public ::testing::Test {
   protected:
@@ -107,7 +107,7 @@ void Append(std::vector<std::int16_t>& to, const std::vector<std::int16_t>& more
 std::vector<std::int16_t> Tone(double seconds, double hz, double amplitude) {
     std::vector<std::int16_t> s(static_cast<std::size_t>(seconds * kPlayRate) * 2);
     for (std::size_t f = 0; f < s.size() / 2; ++f) {
-        double v = amplitude * std::sin(2 * kPi * hz * f / kPlayRate);
+        double v = amplitude * std::sin(2 * std::numbers::pi * hz * f / kPlayRate);
         s[2 * f] = s[2 * f + 1] = static_cast<std::int16_t>(std::nearbyint(v * 32767));
     }
     return s;
@@ -129,8 +129,8 @@ std::vector<std::int16_t> Chirp() {
     std::vector<std::int16_t> s(static_cast<std::size_t>(kChirpSeconds * kPlayRate) * 2);
     for (std::size_t f = 0; f < s.size() / 2; ++f) {
         double t = static_cast<double>(f) / kPlayRate;
-        double phase =
-            2 * kPi * (kChirpLow * t + (kChirpHigh - kChirpLow) * t * t / (2 * kChirpSeconds));
+        double phase = 2 * std::numbers::pi *
+                       (kChirpLow * t + (kChirpHigh - kChirpLow) * t * t / (2 * kChirpSeconds));
         s[2 * f] = s[2 * f + 1] =
             static_cast<std::int16_t>(std::nearbyint(0.5 * 32767 * std::sin(phase)));
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,12 +25,9 @@ using testwinmm::Pcm;
 
 using namespace std::chrono_literals;
 
-constexpr UINT kHdr = 32;
-constexpr UINT kCaps = 48;
 constexpr int kBuffers = 40;
 constexpr int kPlayRate = 44100;
 constexpr double kSignalSeconds = 3.0;
-constexpr double kPi = 3.14159265358979323846;
 
 // Pseudo-random stereo samples: every stretch of a few frames occurs once, so the place where
 // the capture matches is unambiguous. Frame 0 has no zero sample.
@@ -44,7 +42,7 @@ double Chirp(double t, int channel, bool same_on_both) {
     if (t < 0 || t >= kSignalSeconds) return 0;
     double f0 = 300, f1 = 5000;
     if (channel == 1 && !same_on_both) std::swap(f0, f1);
-    double phase = 2 * kPi * (f0 * t + (f1 - f0) * t * t / (2 * kSignalSeconds));
+    double phase = 2 * std::numbers::pi * (f0 * t + (f1 - f0) * t * t / (2 * kSignalSeconds));
     double fade = std::min({1.0, t / 0.01, (kSignalSeconds - t) / 0.01});
     return 0.5 * fade * std::sin(phase);
 }
@@ -86,8 +84,8 @@ class Ring {
             headers_[i].lpData = memory_[i].data();
             headers_[i].dwBufferLength = bytes;
             headers_[i].dwUser = ++sequence_;
-            waveInPrepareHeader(h_, &headers_[i], kHdr);
-            waveInAddBuffer(h_, &headers_[i], kHdr);
+            waveInPrepareHeader(h_, &headers_[i], kWaveHdrSize);
+            waveInAddBuffer(h_, &headers_[i], kWaveHdrSize);
         }
         waveInStart(h_);
     }
@@ -117,7 +115,7 @@ class Ring {
                 ++next_;
                 w.dwBytesRecorded = 0;
                 w.dwUser = ++sequence_;
-                waveInAddBuffer(h_, &w, kHdr);
+                waveInAddBuffer(h_, &w, kWaveHdrSize);
                 waveInStart(h_);
                 took = true;
             }
@@ -131,7 +129,7 @@ class Ring {
         bool ok = waveInReset(h_) == MMSYSERR_NOERROR;
         for (auto& w : headers_) {
             ok &= (w.dwFlags & WHDR_INQUEUE) == 0;
-            ok &= waveInUnprepareHeader(h_, &w, kHdr) == MMSYSERR_NOERROR;
+            ok &= waveInUnprepareHeader(h_, &w, kWaveHdrSize) == MMSYSERR_NOERROR;
         }
         ok &= waveInClose(h_) == MMSYSERR_NOERROR;
         h_ = nullptr;
@@ -214,10 +212,10 @@ class SoundServerCapture : public ::testing::Test {
 TEST_F(SoundServerCapture, DeviceZeroIsTheSinkMonitorWithEveryStandardFormat) {
     ASSERT_GE(waveInGetNumDevs(), 1u);
     WAVEINCAPSA caps{};
-    ASSERT_EQ(waveInGetDevCapsA(0, &caps, kCaps), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInGetDevCapsA(0, &caps, kWaveInCapsSize), MMSYSERR_NOERROR);
     EXPECT_STREQ(caps.szPname, "Monitor of Zembrel-Test-Sink");
     EXPECT_EQ(caps.dwFormats, 0xFFFFFu);
-    EXPECT_EQ(waveInGetDevCapsA(waveInGetNumDevs(), &caps, kCaps), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(waveInGetDevCapsA(waveInGetNumDevs(), &caps, kWaveInCapsSize), MMSYSERR_BADDEVICEID);
 }
 
 // A source added, made the default and removed on the server shows in the device list soon,
@@ -233,7 +231,7 @@ TEST_F(SoundServerCapture, TheDeviceListFollowsTheServer) {
     };
     auto name_of = [](UINT device) {
         WAVEINCAPSA caps{};
-        return waveInGetDevCapsA(device, &caps, kCaps) == MMSYSERR_NOERROR
+        return waveInGetDevCapsA(device, &caps, kWaveInCapsSize) == MMSYSERR_NOERROR
                    ? std::string(caps.szPname)
                    : std::string("-");
     };
@@ -293,7 +291,7 @@ TEST_F(SoundServerCapture, ARemovedSourceStopsFillingAndStillResetsAndCloses) {
     }
     for (UINT d = 0; d < waveInGetNumDevs(); ++d) {
         WAVEINCAPSA caps{};
-        waveInGetDevCapsA(d, &caps, kCaps);
+        waveInGetDevCapsA(d, &caps, kWaveInCapsSize);
         if (std::string(caps.szPname) == "Monitor of Gone-Sink") device = d;
     }
     ASSERT_LT(device, waveInGetNumDevs());

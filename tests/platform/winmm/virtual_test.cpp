@@ -16,9 +16,7 @@ namespace {
 
 using testwinmm::Pcm;
 
-constexpr UINT kHdr = 32;   // header size the callers pass
-constexpr UINT kCaps = 48;  // capability record size the callers pass
-constexpr DWORD kAllFormats = 0xFFFFF;
+using testwinmm::kAllFormats;
 
 // A signal whose every sample names its frame and channel.
 std::int16_t Ramp(std::uint64_t frame, int channel) {
@@ -51,8 +49,8 @@ struct Handle {
         return waveInOpen(&h, device, &format, 0, 0, 0);
     }
     void PrepareAndQueue(int i) {
-        ASSERT_EQ(waveInPrepareHeader(h, &headers[i], kHdr), MMSYSERR_NOERROR);
-        ASSERT_EQ(waveInAddBuffer(h, &headers[i], kHdr), MMSYSERR_NOERROR);
+        ASSERT_EQ(waveInPrepareHeader(h, &headers[i], kWaveHdrSize), MMSYSERR_NOERROR);
+        ASSERT_EQ(waveInAddBuffer(h, &headers[i], kWaveHdrSize), MMSYSERR_NOERROR);
     }
     void QueueAll() {
         for (std::size_t i = 0; i < headers.size(); ++i) PrepareAndQueue(static_cast<int>(i));
@@ -61,7 +59,8 @@ struct Handle {
     void Close() {
         if (h == nullptr) return;
         EXPECT_EQ(waveInReset(h), MMSYSERR_NOERROR);
-        for (auto& w : headers) EXPECT_EQ(waveInUnprepareHeader(h, &w, kHdr), MMSYSERR_NOERROR);
+        for (auto& w : headers)
+            EXPECT_EQ(waveInUnprepareHeader(h, &w, kWaveHdrSize), MMSYSERR_NOERROR);
         EXPECT_EQ(waveInClose(h), MMSYSERR_NOERROR);
         h = nullptr;
     }
@@ -139,7 +138,7 @@ TEST_F(VirtualWaveIn, FramesWithNoBufferQueuedAreDropped) {
     // Requeued as the engine does: recorded bytes 0, a new user field, no new prepare.
     a.headers[0].dwBytesRecorded = 0;
     a.headers[0].dwUser = 7;
-    ASSERT_EQ(waveInAddBuffer(a.h, &a.headers[0], kHdr), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInAddBuffer(a.h, &a.headers[0], kWaveHdrSize), MMSYSERR_NOERROR);
     winmm_virtual::Deliver(mic, 100, Ramp);
     ASSERT_TRUE(a.Full(0));
     EXPECT_EQ(Sample16(a.headers[0], 0, 0, 1), Ramp(150, 0));
@@ -174,7 +173,7 @@ TEST_F(VirtualWaveIn, ResetReturnsEveryQueuedBufferWithWhatItHolds) {
         a.headers[i].dwBytesRecorded = 0;
         a.headers[i].dwFlags = 0;
         a.PrepareAndQueue(i);
-        EXPECT_EQ(waveInPrepareHeader(a.h, &a.headers[i], kHdr), MMSYSERR_NOERROR);
+        EXPECT_EQ(waveInPrepareHeader(a.h, &a.headers[i], kWaveHdrSize), MMSYSERR_NOERROR);
     }
     waveInStart(a.h);
     winmm_virtual::Deliver(mic, 100, Ramp);
@@ -190,7 +189,7 @@ TEST_F(VirtualWaveIn, PreparingAQueuedOrFullHeaderAgainChangesNothing) {
     waveInStart(a.h);
     winmm_virtual::Deliver(mic, 70, Ramp);
     for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(waveInPrepareHeader(a.h, &a.headers[i], kHdr), MMSYSERR_NOERROR);
+        ASSERT_EQ(waveInPrepareHeader(a.h, &a.headers[i], kWaveHdrSize), MMSYSERR_NOERROR);
         ASSERT_EQ(waveInPrepareHeader(a.h, &a.headers[i], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     }
     winmm_virtual::Deliver(mic, 30, Ramp);
@@ -251,7 +250,7 @@ TEST_F(VirtualWaveIn, ARemovedSourceStopsFillingAndStillResetsAndCloses) {
     winmm_virtual::RemoveDevice(mic);
     EXPECT_EQ(waveInGetNumDevs(), 1u);
     WAVEINCAPSA caps{};
-    ASSERT_EQ(waveInGetDevCapsA(0, &caps, kCaps), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInGetDevCapsA(0, &caps, kWaveInCapsSize), MMSYSERR_NOERROR);
     EXPECT_STREQ(caps.szPname, "Line In") << "the devices behind move up";
     winmm_virtual::Deliver(0, 500, Ramp);  // the other device: not this handle's
     EXPECT_EQ(a.headers[1].dwBytesRecorded, 0u);
@@ -276,11 +275,11 @@ TEST_F(VirtualWaveIn, CapabilitiesGiveTheNameCutTo31CharactersAndTheFormatBits) 
 
     WAVEINCAPSA caps;
     std::memset(&caps, 0x7F, sizeof caps);
-    ASSERT_EQ(waveInGetDevCapsA(mic, &caps, kCaps), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInGetDevCapsA(mic, &caps, kWaveInCapsSize), MMSYSERR_NOERROR);
     EXPECT_EQ(std::string(caps.szPname), std::string(31, 'x'));
     EXPECT_EQ(caps.dwFormats, 0x800u | WAVE_FORMAT_96S16);
     EXPECT_EQ(caps.wChannels, 2);
-    ASSERT_EQ(waveInGetDevCapsA(usb, &caps, kCaps), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInGetDevCapsA(usb, &caps, kWaveInCapsSize), MMSYSERR_NOERROR);
     EXPECT_STREQ(caps.szPname, "USB");
     EXPECT_EQ(caps.dwFormats, WAVE_FORMAT_1M08);
     EXPECT_EQ(caps.wChannels, 1);
@@ -290,11 +289,11 @@ TEST_F(VirtualWaveIn, CapabilitiesGiveTheNameCutTo31CharactersAndTheFormatBits) 
     ASSERT_EQ(waveInGetDevCapsA(mic, &caps, 8), MMSYSERR_NOERROR);
     EXPECT_EQ(caps.szPname[0], 0x7F);
 
-    EXPECT_EQ(waveInGetDevCapsA(2, &caps, kCaps), MMSYSERR_BADDEVICEID);
-    EXPECT_EQ(waveInGetDevCapsA(mic, nullptr, kCaps), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(waveInGetDevCapsA(2, &caps, kWaveInCapsSize), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(waveInGetDevCapsA(mic, nullptr, kWaveInCapsSize), MMSYSERR_INVALPARAM);
     winmm_virtual::Use();
     EXPECT_EQ(waveInGetNumDevs(), 0u);
-    EXPECT_EQ(waveInGetDevCapsA(0, &caps, kCaps), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(waveInGetDevCapsA(0, &caps, kWaveInCapsSize), MMSYSERR_BADDEVICEID);
 }
 
 struct OpenCase {
@@ -352,22 +351,22 @@ TEST_F(VirtualWaveIn, HeaderAndHandleMisuseIsRefusedWithItsCode) {
     Handle a;
     ASSERT_EQ(a.Open(mic, Pcm(44100, 2, 16), 2, 10), MMSYSERR_NOERROR);
     WAVEHDR& w = a.headers[0];
-    EXPECT_EQ(waveInAddBuffer(a.h, &w, kHdr), WAVERR_UNPREPARED);
+    EXPECT_EQ(waveInAddBuffer(a.h, &w, kWaveHdrSize), WAVERR_UNPREPARED);
     EXPECT_EQ(waveInPrepareHeader(a.h, &w, 16), MMSYSERR_INVALPARAM);
-    EXPECT_EQ(waveInPrepareHeader(a.h, nullptr, kHdr), MMSYSERR_INVALPARAM);
-    ASSERT_EQ(waveInPrepareHeader(a.h, &w, kHdr), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInAddBuffer(a.h, &w, kHdr), MMSYSERR_NOERROR);
-    EXPECT_EQ(waveInAddBuffer(a.h, &w, kHdr), WAVERR_STILLPLAYING);
-    EXPECT_EQ(waveInUnprepareHeader(a.h, &w, kHdr), WAVERR_STILLPLAYING);
+    EXPECT_EQ(waveInPrepareHeader(a.h, nullptr, kWaveHdrSize), MMSYSERR_INVALPARAM);
+    ASSERT_EQ(waveInPrepareHeader(a.h, &w, kWaveHdrSize), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInAddBuffer(a.h, &w, kWaveHdrSize), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveInAddBuffer(a.h, &w, kWaveHdrSize), WAVERR_STILLPLAYING);
+    EXPECT_EQ(waveInUnprepareHeader(a.h, &w, kWaveHdrSize), WAVERR_STILLPLAYING);
     EXPECT_EQ(waveInClose(a.h), WAVERR_STILLPLAYING);
 
     HWAVEIN bogus = reinterpret_cast<HWAVEIN>(&w);
     for (HWAVEIN h : {HWAVEIN{nullptr}, bogus}) {
-        EXPECT_EQ(waveInPrepareHeader(h, &w, kHdr), MMSYSERR_INVALHANDLE);
-        EXPECT_EQ(waveInAddBuffer(h, &w, kHdr), MMSYSERR_INVALHANDLE);
+        EXPECT_EQ(waveInPrepareHeader(h, &w, kWaveHdrSize), MMSYSERR_INVALHANDLE);
+        EXPECT_EQ(waveInAddBuffer(h, &w, kWaveHdrSize), MMSYSERR_INVALHANDLE);
         EXPECT_EQ(waveInStart(h), MMSYSERR_INVALHANDLE);
         EXPECT_EQ(waveInReset(h), MMSYSERR_INVALHANDLE);
-        EXPECT_EQ(waveInUnprepareHeader(h, &w, kHdr), MMSYSERR_INVALHANDLE);
+        EXPECT_EQ(waveInUnprepareHeader(h, &w, kWaveHdrSize), MMSYSERR_INVALHANDLE);
         EXPECT_EQ(waveInClose(h), MMSYSERR_INVALHANDLE);
     }
     HWAVEIN closed = a.h;
@@ -446,7 +445,7 @@ TEST_F(VirtualWaveIn, BuffersFilledFromAnotherThreadArriveWholeAndInOrder) {
             ++expected;
             w.dwBytesRecorded = 0;
             w.dwUser = ++sequence;
-            waveInAddBuffer(a.h, &w, kHdr);
+            waveInAddBuffer(a.h, &w, kWaveHdrSize);
             waveInStart(a.h);
             requeued += kFrames;
         }

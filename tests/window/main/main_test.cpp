@@ -27,6 +27,7 @@
 #include "tests/support/process_state.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/system_calls.h"
+#include "tests/support/wave_format.h"
 #include "window/Images.h"
 #include "window/main.h"
 
@@ -67,7 +68,7 @@ class MainWindow : public ::testing::Test {
         ResetSharedState();
         SetSettingsFileName(root + "/zembrelapp.INI");
         winmm_virtual::Use();
-        winmm_virtual::AddDevice("Virtual Line In", 0xFFFFF);
+        winmm_virtual::AddDevice("Virtual Line In", testwinmm::kAllFormats);
         bass_virtual::Use();
         dialogs.emplace(DialogSystem,
                         DialogSystemCalls{.Message = [this](const MessageBoxCall& call) {

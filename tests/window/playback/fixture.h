@@ -33,6 +33,7 @@
 #include "tests/support/bass.h"
 #include "tests/support/files.h"
 #include "tests/support/system_calls.h"
+#include "tests/support/wave_format.h"
 #include "window/Images.h"
 #include "window/Playback.h"
 #include "window/Status.h"
@@ -46,7 +47,7 @@ inline void InitPlaybackTestSkin() {
 namespace playback_test {
 
 constexpr const char* kDevice = "Virtual Line In";
-constexpr DWORD kAllFormats = 0xFFFFF;
+using testwinmm::kAllFormats;
 
 inline QApplication& App() {
     static QApplication* instance = [] {
