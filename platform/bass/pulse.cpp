@@ -21,8 +21,6 @@ namespace bass {
 namespace {
 
 constexpr pa_usec_t kReplyTimeout = 1000 * PA_USEC_PER_MSEC;  // the longest wait for one answer
-constexpr pa_usec_t kStreamTimeout =
-    2000 * PA_USEC_PER_MSEC;  // a playback stream must be ready by then
 constexpr pa_usec_t kTargetLatency = 150 * PA_USEC_PER_MSEC;  // the server's buffer for a playback
 constexpr pa_usec_t kRequest = 20 * PA_USEC_PER_MSEC;         // the smallest request for more
 constexpr pa_usec_t kKick = 20 * PA_USEC_PER_MSEC;  // how often a stream's ring is looked at
@@ -293,7 +291,7 @@ bool PulseOutput::Connect(pa_context* context, std::uint32_t volume) {
         pa_stream_state_t st = pa_stream_get_state(stream_);
         return st == PA_STREAM_READY || st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED;
     };
-    connection_.Wait(settled, kStreamTimeout);
+    connection_.Wait(settled, pulse::kStreamTimeout);
     if (pa_stream_get_state(stream_) != PA_STREAM_READY) return false;
     kick_ = connection_.NewTimer(kKick, OnKick, this);
     Write();

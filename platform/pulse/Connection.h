@@ -24,6 +24,9 @@
 
 namespace pulse {
 
+// How long a backend waits for a new stream of its own to become ready.
+inline constexpr pa_usec_t kStreamTimeout = 2000 * PA_USEC_PER_MSEC;
+
 // What a backend hears of the connection. Every call runs with the loop locked, on the loop's
 // thread or on the thread that joins.
 class Client {

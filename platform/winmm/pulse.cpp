@@ -18,8 +18,7 @@ namespace winmm {
 
 namespace {
 
-constexpr pa_usec_t kStreamTimeout = 2000 * 1000;  // a record stream must be ready by then
-constexpr pa_usec_t kFragment = 20 * 1000;         // the most audio delivered at once
+constexpr pa_usec_t kFragment = 20 * 1000;  // the most audio delivered at once
 
 struct Source {
     std::string name;
@@ -284,7 +283,7 @@ MMRESULT PulseStream::Connect(pa_context* context, const std::string& source,
         pa_stream_state_t st = pa_stream_get_state(stream_);
         return st == PA_STREAM_READY || st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED;
     };
-    connection_.Wait(settled, kStreamTimeout);
+    connection_.Wait(settled, pulse::kStreamTimeout);
     switch (pa_stream_get_state(stream_)) {
         case PA_STREAM_READY:
             return MMSYSERR_NOERROR;
