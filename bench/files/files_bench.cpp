@@ -19,40 +19,40 @@
 
 namespace {
 
-void put(std::string& out, std::uint32_t v, int bytes) {
+void Put(std::string& out, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-void writeFile(const std::string& path, const std::string& data) {
+void WriteFile(const std::string& path, const std::string& data) {
     std::ofstream(path, std::ios::binary) << data;
 }
 
 // About 1 MB of 44.1 kHz 16-bit stereo PCM.
-std::string wavBytes() {
+std::string WavBytes() {
     const std::uint32_t frames = (1u << 20) / 4;
     std::string out = "RIFF";
-    put(out, 36 + frames * 4, 4);
+    Put(out, 36 + frames * 4, 4);
     out += "WAVEfmt ";
-    put(out, 16, 4);
-    put(out, 1, 2);
-    put(out, 2, 2);
-    put(out, 44100, 4);
-    put(out, 176400, 4);
-    put(out, 4, 2);
-    put(out, 16, 2);
+    Put(out, 16, 4);
+    Put(out, 1, 2);
+    Put(out, 2, 2);
+    Put(out, 44100, 4);
+    Put(out, 176400, 4);
+    Put(out, 4, 2);
+    Put(out, 16, 2);
     out += "data";
-    put(out, frames * 4, 4);
+    Put(out, frames * 4, 4);
     for (std::uint32_t f = 0; f < frames; ++f) {
         auto s = static_cast<std::uint16_t>(
             static_cast<std::int16_t>(std::sin(2 * M_PI * 440.0 * f / 44100) * 8000));
-        put(out, s, 2);
-        put(out, s, 2);
+        Put(out, s, 2);
+        Put(out, s, 2);
     }
     return out;
 }
 
 // About 1 MB of 128 kbit/s MP3 without an information frame (65 s).
-std::string mp3Bytes() {
+std::string Mp3Bytes() {
     lame_t lame = lame_init();
     lame_set_in_samplerate(lame, 44100);
     lame_set_num_channels(lame, 2);
@@ -73,17 +73,17 @@ std::string mp3Bytes() {
 }
 
 // A folder of wavs WAV and mp3s MP3 files, each its own hard link to one of two files.
-std::string makeFolder(int wavs, int mp3s) {
+std::string MakeFolder(int wavs, int mp3s) {
     namespace fs = std::filesystem;
     std::string dir =
         (fs::temp_directory_path() / ("zembrel-files-bench-" + std::to_string(getpid()) + "-" +
                                       std::to_string(wavs) + "-" + std::to_string(mp3s)))
             .string();
     fs::create_directories(dir);
-    static const std::string wav = wavBytes();
-    static const std::string mp3 = mp3Bytes();
-    writeFile(dir + "/.wav", wav);
-    writeFile(dir + "/.mp3", mp3);
+    static const std::string wav = WavBytes();
+    static const std::string mp3 = Mp3Bytes();
+    WriteFile(dir + "/.wav", wav);
+    WriteFile(dir + "/.mp3", mp3);
     for (int i = 0; i < wavs; ++i)
         fs::create_hard_link(dir + "/.wav", dir + "/rec" + std::to_string(i) + ".wav");
     for (int i = 0; i < mp3s; ++i)
@@ -95,7 +95,7 @@ void BM_ScanFolder(benchmark::State& state) {
     const int wavs = static_cast<int>(state.range(0));
     const int mp3s = static_cast<int>(state.range(1));
     ResetSharedState();
-    std::string dir = makeFolder(wavs, mp3s);
+    std::string dir = MakeFolder(wavs, mp3s);
     TStringGrid grid(4, 2);
     FilesUi.SGridFiles = &grid;
     Folders.CurrentFolder = dir;
@@ -115,7 +115,7 @@ BENCHMARK(BM_ScanFolder)
     ->UseRealTime();
 
 // 10,000 files whose keys are full of ties.
-void fillList(int n) {
+void FillList(int n) {
     std::mt19937 random(42);
     FileListState& l = FileList;
     l.FileCount = n;
@@ -141,7 +141,7 @@ void fillList(int n) {
 void BM_Sort(benchmark::State& state) {
     const int n = 10000;
     ResetSharedState();
-    fillList(n);
+    FillList(n);
     TStringGrid grid(4, n + 1);
     FilesUi.SGridFiles = &grid;
     Selection.CurrentFile = FileList.FileNames[n / 2];
@@ -155,7 +155,7 @@ BENCHMARK(BM_Sort)->DenseRange(1, 8)->Unit(benchmark::kMillisecond);
 void BM_SelectionPasses(benchmark::State& state) {
     const int n = 10000;
     ResetSharedState();
-    fillList(n);
+    FillList(n);
     FileListState& l = FileList;
     std::vector<std::int64_t> keys(n + 1);
     for (int i = 1; i <= n; ++i) keys[i] = std::stoll(l.FileSizesKB[i]);

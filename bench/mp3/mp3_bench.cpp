@@ -36,33 +36,33 @@ constexpr int kRate = 44100;
 std::string folder;
 std::string source;
 
-void put16(std::FILE* f, std::uint16_t v) {
+void Put16(std::FILE* f, std::uint16_t v) {
     std::fputc(v & 0xFF, f);
     std::fputc(v >> 8, f);
 }
-void put32(std::FILE* f, std::uint32_t v) {
-    put16(f, static_cast<std::uint16_t>(v));
-    put16(f, static_cast<std::uint16_t>(v >> 16));
+void Put32(std::FILE* f, std::uint32_t v) {
+    Put16(f, static_cast<std::uint16_t>(v));
+    Put16(f, static_cast<std::uint16_t>(v >> 16));
 }
 
 // Music-like material: a few drifting partials per channel with some noise, so that the encoder
 // has real work in every band.
-void writeSource() {
+void WriteSource() {
     std::FILE* f = std::fopen(source.c_str(), "wb");
     const std::uint32_t frames = kSeconds * kRate;
     const std::uint32_t data = frames * 4;
     std::fwrite("RIFF", 1, 4, f);
-    put32(f, 36 + data);
+    Put32(f, 36 + data);
     std::fwrite("WAVEfmt ", 1, 8, f);
-    put32(f, 16);
-    put16(f, 1);
-    put16(f, 2);
-    put32(f, kRate);
-    put32(f, kRate * 4);
-    put16(f, 4);
-    put16(f, 16);
+    Put32(f, 16);
+    Put16(f, 1);
+    Put16(f, 2);
+    Put32(f, kRate);
+    Put32(f, kRate * 4);
+    Put16(f, 4);
+    Put16(f, 16);
     std::fwrite("data", 1, 4, f);
-    put32(f, data);
+    Put32(f, data);
     std::mt19937 rng(1);
     std::normal_distribution<double> noise(0, 600);
     std::vector<std::int16_t> block(kRate * 2);
@@ -104,7 +104,7 @@ struct Dialog {
     }
 };
 
-void convert(benchmark::State& state, bool vbr) {
+void Convert(benchmark::State& state, bool vbr) {
     Dialog dialog;
     Mp3RecordUi.Label1 = &dialog.label;
     Mp3RecordUi.ProgressBar1 = &dialog.bar;
@@ -161,7 +161,7 @@ void lameCommand(benchmark::State& state, std::vector<std::string> args) {
 
 // Our conversion always encodes a two-channel source as plain stereo (-m s).
 void BM_Convert_Cbr128(benchmark::State& s) {
-    convert(s, false);
+    Convert(s, false);
 }
 void BM_Lame_Cbr128_StereoMode(benchmark::State& s) {
     lameCommand(s, {"-b", "128", "-q", "2", "--nores", "-t", "-m", "s"});
@@ -170,7 +170,7 @@ void BM_Lame_Cbr128_DefaultMode(benchmark::State& s) {
     lameCommand(s, {"-b", "128", "-q", "2", "--nores", "-t"});
 }
 void BM_Convert_Vbr2(benchmark::State& s) {
-    convert(s, true);
+    Convert(s, true);
 }
 void BM_Lame_Vbr2_StereoMode(benchmark::State& s) {
     lameCommand(s, {"-V", "2", "-b", "32", "-B", "320", "-q", "2", "--nores", "-t", "-m", "s"});
@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
     if (::mkdtemp(pattern) == nullptr) return 1;
     folder = pattern;
     source = folder + "/ten-minutes.wav";
-    writeSource();
+    WriteSource();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -11,14 +11,14 @@
 namespace testenv {
 
 namespace {
-bool set(const char* name) {
+bool IsSet(const char* name) {
     const char* v = std::getenv(name);
     return v != nullptr && *v != '\0';
 }
 }  // namespace
 
 bool HaveSoundServer() {
-    return set("ZEMBREL_SOUND_SERVER");
+    return IsSet("ZEMBREL_SOUND_SERVER");
 }
 
 namespace {
@@ -48,10 +48,10 @@ void ResetSoundServer() {
     Pactl({"set-source-volume", "zembrel_sink.monitor", "100%"});
 }
 bool HaveDisplay() {
-    return set("DISPLAY");
+    return IsSet("DISPLAY");
 }
 bool InCi() {
-    return set("CI");
+    return IsSet("CI");
 }
 
 }  // namespace testenv

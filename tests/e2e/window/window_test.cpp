@@ -22,7 +22,7 @@
 
 namespace {
 
-QGuiApplication* app() {
+QGuiApplication* App() {
     static QGuiApplication* instance = [] {
         qputenv("QT_QPA_PLATFORM", "xcb");
         static int argc = 1;
@@ -34,7 +34,7 @@ QGuiApplication* app() {
 }
 
 // The title of an X window, read over a connection of its own.
-std::string titleOf(HWND window) {
+std::string TitleOf(HWND window) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     const auto w = static_cast<xcb_window_t>(reinterpret_cast<std::uintptr_t>(window));
     const char name[] = "_NET_WM_NAME";
@@ -55,7 +55,7 @@ std::string titleOf(HWND window) {
     return title;
 }
 
-std::string readFile(const QString& path) {
+std::string ReadFile(const QString& path) {
     std::ifstream in(path.toStdString());
     std::stringstream s;
     s << in.rdbuf();
@@ -65,7 +65,7 @@ std::string readFile(const QString& path) {
 TEST(WholeWindow, StartsTitledZembrelAndClosingWritesTheSettingsBesideTheProgram) {
     REQUIRE_DISPLAY();
     REQUIRE_SOUND_SERVER();
-    app();
+    App();
     // The program and its encoder library in a folder of their own, where it writes its settings.
     QTemporaryDir dir;
     const QString exe = dir.filePath("zembrelapp");
@@ -96,7 +96,7 @@ TEST(WholeWindow, StartsTitledZembrelAndClosingWritesTheSettingsBesideTheProgram
         const QString id = QString::fromUtf8(search.readAllStandardOutput()).section('\n', 0, 0);
         if (!id.isEmpty()) {
             window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(id.toULongLong()));
-            firstTitle = titleOf(window);
+            firstTitle = TitleOf(window);
         } else {
             QThread::msleep(20);
         }
@@ -118,7 +118,7 @@ TEST(WholeWindow, StartsTitledZembrelAndClosingWritesTheSettingsBesideTheProgram
 
     const QString ini = dir.filePath("zembrelapp.INI");
     ASSERT_TRUE(QFile::exists(ini));
-    const std::string settings = readFile(ini);
+    const std::string settings = ReadFile(ini);
     EXPECT_NE(settings.find("[Settings]"), std::string::npos);
     // The folder the program found missing at start: the music folder, created for it.
     EXPECT_NE(settings.find(dir.filePath("home/Music").toStdString()), std::string::npos)

@@ -24,13 +24,13 @@ using testfiles::WriteFile;
 
 namespace {
 
-void put16(std::string& out, std::uint16_t v) {
+void Put16(std::string& out, std::uint16_t v) {
     out.push_back(static_cast<char>(v & 0xFF));
     out.push_back(static_cast<char>(v >> 8));
 }
-void put32(std::string& out, std::uint32_t v) {
-    put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
-    put16(out, static_cast<std::uint16_t>(v >> 16));
+void Put32(std::string& out, std::uint32_t v) {
+    Put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
+    Put16(out, static_cast<std::uint16_t>(v >> 16));
 }
 
 // A PCM WAV file of the given frames of a quiet tone.
@@ -39,24 +39,24 @@ void WriteWav(const std::string& path, std::uint32_t rate, std::uint16_t channel
     const std::uint16_t align = static_cast<std::uint16_t>(channels * bits / 8);
     const std::uint32_t dataSize = frames * align;
     std::string out = "RIFF";
-    put32(out, 36 + dataSize);
+    Put32(out, 36 + dataSize);
     out += "WAVEfmt ";
-    put32(out, 16);
-    put16(out, 1);
-    put16(out, channels);
-    put32(out, rate);
-    put32(out, rate * align);
-    put16(out, align);
-    put16(out, bits);
+    Put32(out, 16);
+    Put16(out, 1);
+    Put16(out, channels);
+    Put32(out, rate);
+    Put32(out, rate * align);
+    Put16(out, align);
+    Put16(out, bits);
     out += "data";
-    put32(out, dataSize);
+    Put32(out, dataSize);
     for (std::uint32_t f = 0; f < frames; ++f) {
         double v = std::sin(2 * M_PI * 440.0 * f / rate) * 0.25;
         for (std::uint16_t c = 0; c < channels; ++c) {
             if (bits == 8) {
                 out.push_back(static_cast<char>(128 + static_cast<int>(v * 127)));
             } else {
-                put16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(v * 32767)));
+                Put16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(v * 32767)));
             }
         }
     }

@@ -30,7 +30,7 @@
 
 namespace {
 
-QApplication& app() {
+QApplication& App() {
     static int argc = 1;
     static char name[] = "controls_test";
     static char* argv[] = {name, nullptr};
@@ -42,7 +42,7 @@ QApplication& app() {
     return *instance;
 }
 
-void send(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
+void Send(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
           QPoint at, Qt::KeyboardModifiers keys = Qt::NoModifier) {
     QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, buttons, keys);
     QApplication::sendEvent(w, &e);
@@ -84,7 +84,7 @@ struct EventLog {
 class Controls : public ::testing::Test {
   protected:
     // Before the members of the fixtures built on this one: some are widgets.
-    Controls() { app(); }
+    Controls() { App(); }
 };
 
 TEST_F(Controls, MouseInputReachesTheEventsWithButtonsKeysAndDoubleClickFlag) {
@@ -100,18 +100,18 @@ TEST_F(Controls, MouseInputReachesTheEventsWithButtonsKeysAndDoubleClickFlag) {
                          emitted.push_back(sender == &image ? "up from image" : "up from ?");
                      });
 
-    send(widget, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {3, 4});
-    send(widget, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {5, 6});
-    send(widget, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {7, 6}, Qt::ShiftModifier);
-    send(widget, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {7, 6});
-    send(widget, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, {7, 6});
-    send(widget, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {7, 6});
-    send(widget, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, {1, 1},
+    Send(widget, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {3, 4});
+    Send(widget, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {5, 6});
+    Send(widget, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {7, 6}, Qt::ShiftModifier);
+    Send(widget, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {7, 6});
+    Send(widget, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, {7, 6});
+    Send(widget, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {7, 6});
+    Send(widget, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, {1, 1},
          Qt::ControlModifier | Qt::AltModifier);
-    send(widget, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, {1, 1});
+    Send(widget, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, {1, 1});
     // A left release outside the image after a press inside: released, not clicked.
-    send(widget, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {2, 2});
-    send(widget, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {60, 2});
+    Send(widget, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {2, 2});
+    Send(widget, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {60, 2});
 
     const std::vector<std::string> expected = {
         "move [] 3,4",      "down L [l] 5,6", "move [Sl] 7,6",   "click",
@@ -506,10 +506,10 @@ TEST_F(Grid, CellsLieSideBySideWithOnePixelLines) {
 }
 
 TEST_F(Grid, PressSelectsReleaseClicksAndTheSecondPressDoubleClicks) {
-    send(widget, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {10, 40});
-    send(widget, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {10, 40});
-    send(widget, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, {10, 40});
-    send(widget, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {10, 40});
+    Send(widget, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {10, 40});
+    Send(widget, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {10, 40});
+    Send(widget, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, {10, 40});
+    Send(widget, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {10, 40});
     const std::vector<std::string> expected = {
         "select 0,2", "down L [l] 10,40",  "click",        "up L [] 10,40",
         "dblclick",   "down L [ld] 10,40", "up L [] 10,40"};
@@ -519,8 +519,8 @@ TEST_F(Grid, PressSelectsReleaseClicksAndTheSecondPressDoubleClicks) {
 }
 
 TEST_F(Grid, RightButtonNeitherSelectsNorClicks) {
-    send(widget, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, {10, 40});
-    send(widget, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, {10, 40});
+    Send(widget, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, {10, 40});
+    Send(widget, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, {10, 40});
     EXPECT_EQ(log.lines, (std::vector<std::string>{"down R [r] 10,40", "up R [] 10,40"}));
     EXPECT_EQ(grid->Row(), 1);
 }

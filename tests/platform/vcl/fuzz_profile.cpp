@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string take(const std::uint8_t*& data, std::size_t& size) {
+std::string Take(const std::uint8_t*& data, std::size_t& size) {
     std::string out;
     while (size > 0) {
         char c = static_cast<char>(*data++);
@@ -28,7 +28,7 @@ std::string take(const std::uint8_t*& data, std::size_t& size) {
     return out;
 }
 
-std::vector<std::string> split(const std::string& list) {
+std::vector<std::string> Split(const std::string& list) {
     std::vector<std::string> names;
     std::size_t at = 0;
     while (at < list.size()) {
@@ -40,11 +40,11 @@ std::vector<std::string> split(const std::string& list) {
 }
 
 // Every key name and value that can be read, section by section.
-std::vector<std::pair<std::pair<std::string, std::string>, std::string>> readable(
+std::vector<std::pair<std::pair<std::string, std::string>, std::string>> Readable(
     const std::string& contents) {
     std::vector<std::pair<std::pair<std::string, std::string>, std::string>> all;
-    for (const std::string& section : split(profile::ListSections(contents))) {
-        for (const std::string& key : split(profile::ListKeys(contents, section))) {
+    for (const std::string& section : Split(profile::ListSections(contents))) {
+        for (const std::string& key : Split(profile::ListKeys(contents, section))) {
             std::string value;
             if (!profile::Lookup(contents, section, key, value)) std::abort();
             all.push_back({{section, key}, value});
@@ -53,18 +53,18 @@ std::vector<std::pair<std::pair<std::string, std::string>, std::string>> readabl
     return all;
 }
 
-bool isBlank(char c) {
+bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::string trim(const std::string& s) {
+std::string Trim(const std::string& s) {
     std::size_t b = 0, e = s.size();
-    while (b < e && isBlank(s[b])) ++b;
-    while (e > b && isBlank(s[e - 1])) --e;
+    while (b < e && IsBlank(s[b])) ++b;
+    while (e > b && IsBlank(s[e - 1])) --e;
     return s.substr(b, e - b);
 }
 
-bool upperEqual(const std::string& a, const std::string& b) {
+bool UpperEqual(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
@@ -75,7 +75,7 @@ bool upperEqual(const std::string& a, const std::string& b) {
 
 // The integer rules written plainly: sign, then decimal in range or "$"/"0x" hex up to 8
 // significant digits, taken as a 32-bit pattern.
-bool referenceInteger(const std::string& text, std::int32_t& value) {
+bool ReferenceInteger(const std::string& text, std::int32_t& value) {
     std::string s = text;
     bool negative = false;
     if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
@@ -110,16 +110,16 @@ bool referenceInteger(const std::string& text, std::int32_t& value) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string section = take(data, size);
-    std::string key = take(data, size);
-    std::string value = take(data, size);
+    std::string section = Take(data, size);
+    std::string key = Take(data, size);
+    std::string value = Take(data, size);
     std::string contents(reinterpret_cast<const char*>(data), size);
 
     std::string found;
     if (profile::Lookup(contents, section, key, found)) {
         std::int32_t a = 0, b = 0;
         bool okA = profile::ParseInteger(found, a);
-        bool okB = referenceInteger(found, b);
+        bool okB = ReferenceInteger(found, b);
         if (okA != okB || (okA && a != b)) std::abort();
     }
 
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         profile::ListKeys(contents, section);
         return 0;
     }
-    auto before = readable(contents);
+    auto before = Readable(contents);
     std::string updated;
     if (!profile::Update(contents, section.c_str(), key.c_str(), value.c_str(), updated)) {
         return 0;
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!profile::Lookup(updated, section, key, back) || back != value) std::abort();
     // Every other key keeps its value.
     for (const auto& [names, old] : before) {
-        if (upperEqual(trim(names.first), trim(section)) && upperEqual(names.second, trim(key))) {
+        if (UpperEqual(Trim(names.first), Trim(section)) && UpperEqual(names.second, Trim(key))) {
             continue;
         }
         std::string now;

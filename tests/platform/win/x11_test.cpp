@@ -20,7 +20,7 @@
 
 namespace {
 
-QApplication* app() {
+QApplication* App() {
     static QApplication* instance = [] {
         qputenv("QT_QPA_PLATFORM", "xcb");
         static int argc = 1;
@@ -33,7 +33,7 @@ QApplication* app() {
 
 // Runs the message loop until done() or about five seconds have gone.
 template <typename F>
-bool waitFor(F done) {
+bool WaitFor(F done) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -64,7 +64,7 @@ class X11Test : public ::testing::Test {
   protected:
     void SetUp() override {
         REQUIRE_DISPLAY();
-        app();
+        App();
         window = std::make_unique<QWidget>();
         window->setWindowTitle("Zembrel");
         window->show();
@@ -94,7 +94,7 @@ TEST_F(X11Test, RegisteredKeysPostTheirIdToTheWindowWhateverTheLocks) {
     ASSERT_TRUE(RegisterHotKey(handle, 101, 0, VK_F5));
     EXPECT_FALSE(RegisterHotKey(handle, 101, 0, VK_F7));  // the id is in use
     QProcess::execute("xdotool", {"key", "F5"});
-    ASSERT_TRUE(waitFor([&] { return !ids.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !ids.empty(); }));
     EXPECT_EQ(ids, std::vector<int>{101});
     // The grab covers F5 with NumLock (Mod2) and CapsLock (Lock) on: nobody else can take it.
     OtherProgram other;
@@ -129,19 +129,19 @@ TEST_F(X11Test, WindowFoundByItsExactTitleIsAskedToClose) {
     } mixer;
     mixer.setWindowTitle(QString::fromUtf8("录制控制"));
     mixer.show();
-    ASSERT_TRUE(waitFor([&] { return FindWindowA(nullptr, "录制控制") != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return FindWindowA(nullptr, "录制控制") != nullptr; }));
     EXPECT_EQ(FindWindowA(nullptr, "录制"), nullptr);
     EXPECT_EQ(FindWindowA(nullptr, "Recording Control"), nullptr);
     const HWND found = FindWindowA(nullptr, "录制控制");
     EXPECT_EQ(found, WindowHandle(&mixer));
     EXPECT_TRUE(PostMessageA(found, WM_QUIT, 0, 0));
-    EXPECT_TRUE(waitFor([&] { return mixer.closed; }));
+    EXPECT_TRUE(WaitFor([&] { return mixer.closed; }));
 }
 
 TEST_F(X11Test, MessagesToOurOwnWindowRunItsHandlerFromTheLoop) {
     EXPECT_TRUE(PostMessageA(handle, WM_HOTKEY, 103, 0));
     EXPECT_TRUE(ids.empty());  // not before the loop runs
-    ASSERT_TRUE(waitFor([&] { return !ids.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !ids.empty(); }));
     EXPECT_EQ(ids, std::vector<int>{103});
     POINT p{};
     EXPECT_TRUE(GetCursorPos(&p));

@@ -41,25 +41,25 @@ namespace {
 
 using testprocess::ScopedEnv;
 
-QApplication& app() {
+QApplication& App() {
     static QApplication* instance = testqt::NewApplication("offscreen", "main_test", InitTestSkin);
     return *instance;
 }
 
-void send(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
+void Send(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
           QPoint at) {
     QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
 }
 
-bool samePicture(const TImage* a, const TImage* b) {
+bool SamePicture(const TImage* a, const TImage* b) {
     return a->Picture()->Bitmap().Image() == b->Picture()->Bitmap().Image();
 }
 
 class MainWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        app();
+        App();
         root = dir.path().toStdString();
         home = std::make_unique<ScopedEnv>("HOME", root + "/home");
         config = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", root + "/config");
@@ -140,18 +140,18 @@ TEST_F(MainWindow, HoverShowsTheHoverPictureAndTheNeighboursNormalOnes) {
     form1->ImageRestart->Picture()->Assign(form2->ImageRestart2->Picture());
     form1->ImagePause->Picture()->Assign(form2->ImagePause2->Picture());
 
-    send(widget(form1->ImageRecord), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {5, 5});
-    EXPECT_TRUE(samePicture(form1->ImageRecord, form2->ImageRecord2));
-    EXPECT_TRUE(samePicture(form1->ImageControl, form2->ImageControl1));
-    EXPECT_TRUE(samePicture(form1->ImageRestart, form2->ImageRestart1));
-    EXPECT_TRUE(samePicture(form1->ImagePause, form2->ImagePause2));  // not a neighbour
+    Send(widget(form1->ImageRecord), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {5, 5});
+    EXPECT_TRUE(SamePicture(form1->ImageRecord, form2->ImageRecord2));
+    EXPECT_TRUE(SamePicture(form1->ImageControl, form2->ImageControl1));
+    EXPECT_TRUE(SamePicture(form1->ImageRestart, form2->ImageRestart1));
+    EXPECT_TRUE(SamePicture(form1->ImagePause, form2->ImagePause2));  // not a neighbour
     EXPECT_TRUE(Window.HoverActive);
-    EXPECT_FALSE(samePicture(form2->ImageRecord1, form2->ImageRecord2));
+    EXPECT_FALSE(SamePicture(form2->ImageRecord1, form2->ImageRecord2));
 
-    send(widget(form1->ImageControlRecord), QEvent::MouseMove, Qt::NoButton, Qt::NoButton,
+    Send(widget(form1->ImageControlRecord), QEvent::MouseMove, Qt::NoButton, Qt::NoButton,
          {300, 5});
-    EXPECT_TRUE(samePicture(form1->ImageRecord, form2->ImageRecord1));
-    EXPECT_TRUE(samePicture(form1->ImagePause, form2->ImagePause1));
+    EXPECT_TRUE(SamePicture(form1->ImageRecord, form2->ImageRecord1));
+    EXPECT_TRUE(SamePicture(form1->ImagePause, form2->ImagePause1));
     EXPECT_FALSE(Window.HoverActive);
 }
 
@@ -161,19 +161,19 @@ TEST_F(MainWindow, EveryResettingSurfaceRestoresTheNormalPictures) {
                                              form1->ImageScreen2, form1->SGridFiles,
                                              form1->ImageControlRecord};
     for (TControl* surface : surfaces) {
-        send(widget(form1->ImageStop), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {5, 5});
-        ASSERT_TRUE(samePicture(form1->ImageStop, form2->ImageStop2));
-        send(widget(surface), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {3, 3});
-        EXPECT_TRUE(samePicture(form1->ImageStop, form2->ImageStop1)) << surface->Name();
+        Send(widget(form1->ImageStop), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {5, 5});
+        ASSERT_TRUE(SamePicture(form1->ImageStop, form2->ImageStop2));
+        Send(widget(surface), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {3, 3});
+        EXPECT_TRUE(SamePicture(form1->ImageStop, form2->ImageStop1)) << surface->Name();
     }
     // The window's own surface, and the charts.
-    send(widget(form1->ImagePlay), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {5, 5});
-    send(form1->centralWidget(), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {540, 250});
-    EXPECT_TRUE(samePicture(form1->ImagePlay, form2->ImagePlay1));
+    Send(widget(form1->ImagePlay), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {5, 5});
+    Send(form1->centralWidget(), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {540, 250});
+    EXPECT_TRUE(SamePicture(form1->ImagePlay, form2->ImagePlay1));
     ASSERT_NE(form1->ChartWave, nullptr);
-    send(form1->ImageFiles->Widget(), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {5, 5});
+    Send(form1->ImageFiles->Widget(), QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {5, 5});
     form1->ChartWave->OnMouseMove(10, 10);
-    EXPECT_TRUE(samePicture(form1->ImageFiles, form2->ImageFiles1));
+    EXPECT_TRUE(SamePicture(form1->ImageFiles, form2->ImageFiles1));
 }
 
 TEST_F(MainWindow, VolumeThumbTakesThePictureOfWhatItSets) {
@@ -181,33 +181,33 @@ TEST_F(MainWindow, VolumeThumbTakesThePictureOfWhatItSets) {
     Window.HoverActive = true;
     Transport.Playing = true;
     ResetSkinButtons();
-    EXPECT_TRUE(samePicture(form1->ImageVol, form2->ImageHPlay1));
+    EXPECT_TRUE(SamePicture(form1->ImageVol, form2->ImageHPlay1));
     Window.HoverActive = true;
     Transport.Playing = false;
     ResetSkinButtons();
-    EXPECT_TRUE(samePicture(form1->ImageVol, form2->ImageHRec1));
-    EXPECT_TRUE(samePicture(form1->ImagePos, form2->ImageHPlay1));
+    EXPECT_TRUE(SamePicture(form1->ImageVol, form2->ImageHRec1));
+    EXPECT_TRUE(SamePicture(form1->ImagePos, form2->ImageHPlay1));
 }
 
 TEST_F(MainWindow, PressMovesTheButtonAndAnyReleaseMovesItBackAndRunsTheAction) {
     create();
     ASSERT_TRUE(View.ShowFileList);
     QWidget* files = widget(form1->ImageFiles);
-    send(files, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, {5, 5});
+    Send(files, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, {5, 5});
     EXPECT_EQ(form1->ImageFiles->Left(), 506);
     EXPECT_EQ(form1->ImageFiles->Top(), 204);
     EXPECT_EQ(files->pos(), QPoint(506, 204));
     // Released with the right button, away from the button.
-    send(files, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, {-200, 90});
+    Send(files, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, {-200, 90});
     EXPECT_EQ(form1->ImageFiles->Left(), 505);
     EXPECT_EQ(form1->ImageFiles->Top(), 203);
     EXPECT_FALSE(View.ShowFileList);
     EXPECT_EQ(form1->Height(), 310);
 
     // The mixer button runs the recording mixer.
-    send(widget(form1->ImageControl), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton,
+    Send(widget(form1->ImageControl), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton,
          {5, 5});
-    send(widget(form1->ImageControl), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
+    Send(widget(form1->ImageControl), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
          {5, 5});
     EXPECT_EQ(form1->ImageControl->Left(), 8);
     EXPECT_EQ(started, std::vector<std::string>{"pavucontrol --tab=4"});
@@ -225,9 +225,9 @@ TEST_F(MainWindow, MixerFallsBackToTheControlPanelWhenItDoesNotStart) {
 
 TEST_F(MainWindow, MixerButtonTakesItsPicturesFromTheMixerPictures) {
     create();
-    EXPECT_TRUE(samePicture(form1->ImageControl, form2->ImageXP1));
-    EXPECT_TRUE(samePicture(form2->ImageControl1, form2->ImageXP1));
-    EXPECT_TRUE(samePicture(form2->ImageControl2, form2->ImageXP2));
+    EXPECT_TRUE(SamePicture(form1->ImageControl, form2->ImageXP1));
+    EXPECT_TRUE(SamePicture(form2->ImageControl1, form2->ImageXP1));
+    EXPECT_TRUE(SamePicture(form2->ImageControl2, form2->ImageXP2));
     EXPECT_FALSE(form2->ImageControl1->Picture()->Empty());
 }
 
@@ -613,7 +613,7 @@ TEST_F(MainWindow, ControlPanelHintsNameTheSliderUnderThePointer) {
                          Case{329, 27, "Recording / Playback Volume"}, Case{330, 20, ""},
                          Case{341, 20, "Playback Position"}, Case{400, 15, ""}, Case{400, 28, ""},
                          Case{499, 20, "Playback Position"}}) {
-        send(widget(form1->ImageControlRecord), QEvent::MouseMove, Qt::NoButton, Qt::NoButton,
+        Send(widget(form1->ImageControlRecord), QEvent::MouseMove, Qt::NoButton, Qt::NoButton,
              {c.x, c.y});
         EXPECT_EQ(form1->ImageControlRecord->Hint(), c.hint) << c.x << "," << c.y;
         EXPECT_EQ(widget(form1->ImageControlRecord)->toolTip().toStdString(), c.hint);
