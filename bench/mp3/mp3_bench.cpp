@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/MP3Record.h"
+#include "engine/WavHeader.h"
 #include "engine/global.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
@@ -36,33 +37,15 @@ constexpr int kRate = 44100;
 std::string folder;
 std::string source;
 
-void Put16(std::FILE* f, std::uint16_t v) {
-    std::fputc(v & 0xFF, f);
-    std::fputc(v >> 8, f);
-}
-void Put32(std::FILE* f, std::uint32_t v) {
-    Put16(f, static_cast<std::uint16_t>(v));
-    Put16(f, static_cast<std::uint16_t>(v >> 16));
-}
-
 // Music-like material: a few drifting partials per channel with some noise, so that the encoder
 // has real work in every band.
 void WriteSource() {
     std::FILE* f = std::fopen(source.c_str(), "wb");
     const std::uint32_t frames = kSeconds * kRate;
     const std::uint32_t data = frames * 4;
-    std::fwrite("RIFF", 1, 4, f);
-    Put32(f, 36 + data);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    Put32(f, 16);
-    Put16(f, 1);
-    Put16(f, 2);
-    Put32(f, kRate);
-    Put32(f, kRate * 4);
-    Put16(f, 4);
-    Put16(f, 16);
-    std::fwrite("data", 1, 4, f);
-    Put32(f, data);
+    std::uint8_t header[kWavHeaderBytes];
+    FillWavHeader(header, 2, kRate, 16, 4, data);
+    std::fwrite(header, 1, sizeof header, f);
     std::mt19937 rng(1);
     std::normal_distribution<double> noise(0, 600);
     std::vector<std::int16_t> block(kRate * 2);
