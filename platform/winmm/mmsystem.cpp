@@ -19,10 +19,6 @@ namespace winmm {
 
 namespace {
 
-// Callers pass the sizes of the system the program was written for; anything at least that
-// large is accepted.
-constexpr UINT kHeaderSize = 32;
-
 std::atomic<Backend*> selected{nullptr};
 
 std::mutex handles_lock;
@@ -214,7 +210,7 @@ MMRESULT waveInOpen(HWAVEIN* phwi, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWO
 
 MMRESULT waveInPrepareHeader(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh) {
     if (!Valid(hwi)) return MMSYSERR_INVALHANDLE;
-    if (pwh == nullptr || pwh->lpData == nullptr || cbwh < winmm::kHeaderSize) {
+    if (pwh == nullptr || pwh->lpData == nullptr || cbwh < kWaveHdrSize) {
         return MMSYSERR_INVALPARAM;
     }
     // Preparing again (a recording that starts after a reset does) changes nothing.
@@ -225,7 +221,7 @@ MMRESULT waveInPrepareHeader(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh) {
 MMRESULT waveInAddBuffer(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh) {
     if (!Valid(hwi)) return MMSYSERR_INVALHANDLE;
     if (pwh == nullptr || pwh->lpData == nullptr || pwh->dwBufferLength == 0 ||
-        cbwh < winmm::kHeaderSize) {
+        cbwh < kWaveHdrSize) {
         return MMSYSERR_INVALPARAM;
     }
     if ((pwh->dwFlags & WHDR_PREPARED) == 0) return WAVERR_UNPREPARED;
@@ -250,7 +246,7 @@ MMRESULT waveInReset(HWAVEIN hwi) {
 
 MMRESULT waveInUnprepareHeader(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh) {
     if (!Valid(hwi)) return MMSYSERR_INVALHANDLE;
-    if (pwh == nullptr || cbwh < winmm::kHeaderSize) return MMSYSERR_INVALPARAM;
+    if (pwh == nullptr || cbwh < kWaveHdrSize) return MMSYSERR_INVALPARAM;
     if ((pwh->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
     pwh->dwFlags &= ~WHDR_PREPARED;
     return MMSYSERR_NOERROR;

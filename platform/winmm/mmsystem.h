@@ -68,7 +68,8 @@ struct WAVEHDR {
     DWORD_PTR reserved;
 };
 using LPWAVEHDR = WAVEHDR*;
-// The size the callers pass for a wave buffer header.
+// The size the callers pass for a wave buffer header, that of the system the program was written
+// for; the layer accepts any size at least that large.
 constexpr UINT kWaveHdrSize = 32;
 
 constexpr std::size_t MAXPNAMELEN = 32;

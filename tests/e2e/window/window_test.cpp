@@ -106,7 +106,7 @@ TEST(WholeWindow, StartsTitledZembrelAndClosingWritesTheSettingsBesideTheProgram
     QThread::msleep(700);  // a status tick and a few polls of the monitoring device
     EXPECT_EQ(program.state(), QProcess::Running);
     // The status tick's caption, exactly: nothing of the application is added behind it.
-    const std::string title = titleOf(window);
+    const std::string title = TitleOf(window);
     EXPECT_EQ(title.rfind("Zembrel - ", 0), 0u) << title;
     EXPECT_EQ(title.find("\xE2\x80\x94"), std::string::npos) << title;
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-QApplication* app() {
+QApplication* App() {
     static QApplication* instance = [] {
         qputenv("QT_QPA_PLATFORM", "xcb");
         static int argc = 1;
@@ -29,7 +29,7 @@ QApplication* app() {
 }
 
 // _NET_WM_NAME of an X window, over a connection of its own.
-std::string titleOf(WId window) {
+std::string TitleOf(WId window) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     const char name[] = "_NET_WM_NAME";
     xcb_intern_atom_reply_t* atom =
@@ -54,13 +54,13 @@ std::string titleOf(WId window) {
 
 // Lets the window's requests reach the server until it shows this title (about five seconds
 // at most); returns the title it shows then.
-std::string titleBecomes(const QWidget& w, const std::string& expected) {
+std::string TitleBecomes(const QWidget& w, const std::string& expected) {
     QElapsedTimer t;
     t.start();
-    std::string title = titleOf(w.winId());
+    std::string title = TitleOf(w.winId());
     while (title != expected && t.elapsed() < 5000) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-        title = titleOf(w.winId());
+        title = TitleOf(w.winId());
     }
     return title;
 }
@@ -72,7 +72,7 @@ class Form : public VclForm {
 
 TEST(FormTitle, IsTheCaptionAndTheApplicationTitleWhileTheMainFormIsMinimised) {
     REQUIRE_DISPLAY();
-    app();
+    App();
     Application->SetTitle("Zembrel");
     Form main;
     ASSERT_EQ(Application->MainForm(), &main);
@@ -82,28 +82,28 @@ TEST(FormTitle, IsTheCaptionAndTheApplicationTitleWhileTheMainFormIsMinimised) {
     main.show();
     other.show();
     // Exactly the caption: nothing of the application is added to it.
-    EXPECT_EQ(titleBecomes(main, "Zembrel - Test microphone"), "Zembrel - Test microphone");
-    EXPECT_EQ(titleBecomes(other, "Images"), "Images");
+    EXPECT_EQ(TitleBecomes(main, "Zembrel - Test microphone"), "Zembrel - Test microphone");
+    EXPECT_EQ(TitleBecomes(other, "Images"), "Images");
 
     // Minimised, the main form's window carries the application's title, which the task bar
     // shows; captions set meanwhile wait for the restore.
     main.showMinimized();
     Application->SetTitle("01:02:03 Stop-F9");
-    EXPECT_EQ(titleBecomes(main, "01:02:03 Stop-F9"), "01:02:03 Stop-F9");
+    EXPECT_EQ(TitleBecomes(main, "01:02:03 Stop-F9"), "01:02:03 Stop-F9");
     main.SetCaption("Zembrel - record001.wav");
     Application->SetTitle("Pause");
-    EXPECT_EQ(titleBecomes(main, "Pause"), "Pause");
+    EXPECT_EQ(TitleBecomes(main, "Pause"), "Pause");
     EXPECT_EQ(main.Caption(), "Zembrel - record001.wav");
 
     // Another form minimised keeps its caption.
     other.showMinimized();
-    EXPECT_EQ(titleBecomes(other, "Images"), "Images");
+    EXPECT_EQ(TitleBecomes(other, "Images"), "Images");
 
     // Restored, the caption comes back at once, before any new application title.
     main.showNormal();
-    EXPECT_EQ(titleBecomes(main, "Zembrel - record001.wav"), "Zembrel - record001.wav");
+    EXPECT_EQ(TitleBecomes(main, "Zembrel - record001.wav"), "Zembrel - record001.wav");
     Application->SetTitle("Zembrel");
-    EXPECT_EQ(titleBecomes(main, "Zembrel - record001.wav"), "Zembrel - record001.wav");
+    EXPECT_EQ(TitleBecomes(main, "Zembrel - record001.wav"), "Zembrel - record001.wav");
 }
 
 }  // namespace

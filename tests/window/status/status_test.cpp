@@ -226,7 +226,7 @@ TEST_F(Status, RenamedDeviceWhileIdleRestartsTheProgramByItsOwnPath) {
 TEST_F(Status, NoRecordingStartsWhileTheRestartMessageIsShown) {
     onMessage = [this](const std::string& text) {
         if (text != kRestartMessage) return;
-        DispatchHotKey(HotKeyRecord);
+        DispatchHotKey(kHotKeyRecord);
         StartRecording();
         EXPECT_FALSE(Transport.Recording);
     };

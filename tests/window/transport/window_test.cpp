@@ -201,7 +201,7 @@ TEST_F(InWindow, ARefusedRecordingFormatStartsNothing) {
             form1->TimerStatus->Timer();
             return mrOk;
         };
-        HotKey(HotKeyRecord);
+        HotKey(kHotKeyRecord);
         DialogSystem.Message = [this](const MessageBoxCall& call) {
             messages.push_back(call.text);
             return mrNo;
@@ -250,7 +250,7 @@ TEST_F(InWindow, NoRecordingStartsOnceAnExitHasBegun) {
         messages.clear();
         SetSettingsFileName(c.settingsFail ? notAFolder + "/zembrelapp.INI" : settingsFile);
         auto record = [this] {
-            DispatchHotKey(HotKeyRecord);
+            DispatchHotKey(kHotKeyRecord);
             Click(form1->ImageRecord);
         };
         DialogSystem.Message = [this, record](const MessageBoxCall& call) {
