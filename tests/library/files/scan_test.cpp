@@ -16,6 +16,7 @@
 #include "platform/bass/bass.h"
 #include "platform/bass/virtual.h"
 #include "platform/vcl/SysUtils.h"
+#include "tests/support/bass.h"
 #include "tests/support/files.h"
 
 using testfiles::Exists;
@@ -24,43 +25,23 @@ using testfiles::WriteFile;
 
 namespace {
 
-void Put16(std::string& out, std::uint16_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>(v >> 8));
-}
-void Put32(std::string& out, std::uint32_t v) {
-    Put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
-    Put16(out, static_cast<std::uint16_t>(v >> 16));
-}
-
 // A PCM WAV file of the given frames of a quiet tone.
 void WriteWav(const std::string& path, std::uint32_t rate, std::uint16_t channels,
               std::uint16_t bits, std::uint32_t frames) {
-    const std::uint16_t align = static_cast<std::uint16_t>(channels * bits / 8);
-    const std::uint32_t dataSize = frames * align;
-    std::string out = "RIFF";
-    Put32(out, 36 + dataSize);
-    out += "WAVEfmt ";
-    Put32(out, 16);
-    Put16(out, 1);
-    Put16(out, channels);
-    Put32(out, rate);
-    Put32(out, rate * align);
-    Put16(out, align);
-    Put16(out, bits);
-    out += "data";
-    Put32(out, dataSize);
+    std::vector<std::uint8_t> pcm;
     for (std::uint32_t f = 0; f < frames; ++f) {
         double v = std::sin(2 * M_PI * 440.0 * f / rate) * 0.25;
         for (std::uint16_t c = 0; c < channels; ++c) {
             if (bits == 8) {
-                out.push_back(static_cast<char>(128 + static_cast<int>(v * 127)));
+                pcm.push_back(static_cast<std::uint8_t>(128 + static_cast<int>(v * 127)));
             } else {
-                Put16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(v * 32767)));
+                const auto s = static_cast<std::uint16_t>(static_cast<std::int16_t>(v * 32767));
+                pcm.push_back(static_cast<std::uint8_t>(s & 0xFF));
+                pcm.push_back(static_cast<std::uint8_t>(s >> 8));
             }
         }
     }
-    WriteFile(path, out);
+    WriteFile(path, basstest::WavFile(rate, channels, bits, pcm));
 }
 
 // A constant-bit-rate MP3 file without an information frame, made with LAME.
