@@ -29,10 +29,10 @@ void TProgressBar::Bound() {
     if (smooth.isValid()) smooth_ = smooth.toBool();
     const QVariant step = p->property("step");
     if (step.isValid()) step_ = step.toInt();
-    push();
+    Push();
 }
 
-void TProgressBar::push() {
+void TProgressBar::Push() {
     if (auto* p = WidgetAs<QProgressBar>(*this)) {
         p->setRange(min_, max_);
         p->setValue(position_);
@@ -43,19 +43,19 @@ void TProgressBar::SetMin(std::int32_t v) {
     min_ = v;
     if (max_ < min_) max_ = min_;
     position_ = std::clamp(position_, min_, max_);
-    push();
+    Push();
 }
 
 void TProgressBar::SetMax(std::int32_t v) {
     max_ = v;
     if (min_ > max_) min_ = max_;
     position_ = std::clamp(position_, min_, max_);
-    push();
+    Push();
 }
 
 void TProgressBar::SetPosition(std::int32_t v) {
     position_ = std::clamp(v, min_, max_);
-    push();
+    Push();
 }
 
 // --- TTrackBar ---
@@ -78,7 +78,7 @@ void TTrackBar::Bound() {
     });
 }
 
-void TTrackBar::push() {
+void TTrackBar::Push() {
     if (auto* s = WidgetAs<QSlider>(*this)) {
         const QSignalBlocker block(s);
         s->setRange(min_, max_);
@@ -90,19 +90,19 @@ void TTrackBar::SetMin(std::int32_t v) {
     min_ = v;
     if (max_ < min_) max_ = min_;
     position_ = std::clamp(position_, min_, max_);
-    push();
+    Push();
 }
 
 void TTrackBar::SetMax(std::int32_t v) {
     max_ = v;
     if (min_ > max_) min_ = max_;
     position_ = std::clamp(position_, min_, max_);
-    push();
+    Push();
 }
 
 void TTrackBar::SetPosition(std::int32_t v) {
     position_ = std::clamp(v, min_, max_);
-    push();
+    Push();
 }
 
 // --- TTabSheet ---

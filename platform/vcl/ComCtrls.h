@@ -27,7 +27,7 @@ class TProgressBar : public TControl {
     void Bound() override;
 
   private:
-    void push();
+    void Push();
     std::int32_t min_ = 0, max_ = 100, position_ = 0, step_ = 10;
     bool smooth_ = false;
 };
@@ -48,7 +48,7 @@ class TTrackBar : public TControl {
     void Bound() override;
 
   private:
-    void push();
+    void Push();
     std::int32_t min_ = 0, max_ = 10, position_ = 0;
 };
 

@@ -147,22 +147,22 @@ TControl* ControlOf(const QWidget* widget) {
 void TSizeConstraints::SetMinWidth(std::int32_t v) {
     minWidth_ = v;
     if (v > 0 && maxWidth_ > 0 && maxWidth_ < v) maxWidth_ = v;
-    changed();
+    Changed();
 }
 void TSizeConstraints::SetMaxWidth(std::int32_t v) {
     maxWidth_ = v;
     if (v > 0 && minWidth_ > v) minWidth_ = v;
-    changed();
+    Changed();
 }
 void TSizeConstraints::SetMinHeight(std::int32_t v) {
     minHeight_ = v;
     if (v > 0 && maxHeight_ > 0 && maxHeight_ < v) maxHeight_ = v;
-    changed();
+    Changed();
 }
 void TSizeConstraints::SetMaxHeight(std::int32_t v) {
     maxHeight_ = v;
     if (v > 0 && minHeight_ > v) minHeight_ = v;
-    changed();
+    Changed();
 }
 
 TControl::TControl(QWidget* widget) : w_(std::make_unique<TControlWidget>()) {

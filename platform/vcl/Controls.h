@@ -89,7 +89,7 @@ class TSizeConstraints {
     std::function<void()> OnChange;
 
   private:
-    void changed() {
+    void Changed() {
         if (OnChange) OnChange();
     }
     std::int32_t minWidth_ = 0, maxWidth_ = 0, minHeight_ = 0, maxHeight_ = 0;

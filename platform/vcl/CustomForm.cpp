@@ -26,7 +26,7 @@ std::int32_t ClampTo(std::int32_t v, std::int32_t lo, std::int32_t hi) {
 
 TForm::TForm() : TControl(nullptr) {
     constraints_.OnChange = [this] {
-        applyConstraints();
+        ApplyConstraints();
         SetBounds(left_, top_, width_, height_);
     };
 }
@@ -45,7 +45,7 @@ void TForm::Bound() {
     if (minH.isValid()) constraints_.SetMinHeight(minH.toInt());
     if (maxH.isValid()) constraints_.SetMaxHeight(maxH.toInt());
     constraints_.OnChange = std::move(onChange);
-    applyConstraints();
+    ApplyConstraints();
 }
 
 void TForm::SetCaption(const std::string& caption) {
@@ -90,7 +90,7 @@ void TForm::ApplyBounds() {
     if (QWidget* w = Widget()) w->resize(ClientWidth(), ClientHeight());
 }
 
-void TForm::applyConstraints() {
+void TForm::ApplyConstraints() {
     QWidget* w = Widget();
     if (w == nullptr) return;
     const int minW = constraints_.MinWidth() > 0 ? constraints_.MinWidth() - kFormFrameWidth : 0;

@@ -58,7 +58,7 @@ class TForm : public TControl {
     virtual void Resize();
 
   private:
-    void applyConstraints();
+    void ApplyConstraints();
     std::string caption_;
     bool minimized_ = false;
     TSizeConstraints constraints_;

@@ -11,7 +11,7 @@
 // --- TImage ---
 
 TImage::TImage(QWidget* widget) : TControl(nullptr) {
-    picture_.OnChange = [this] { pictureChanged(); };
+    picture_.OnChange = [this] { PictureChanged(); };
     if (widget != nullptr) Bind(widget);
 }
 
@@ -41,7 +41,7 @@ void TImage::Bound() {
     }
 }
 
-void TImage::pictureChanged() {
+void TImage::PictureChanged() {
     if (autoSize_ && !picture_.Empty()) {
         SetBounds(left_, top_, picture_.Width(), picture_.Height());
     }
@@ -62,7 +62,7 @@ void TImage::SetCenter(bool on) {
 }
 void TImage::SetAutoSize(bool on) {
     autoSize_ = on;
-    pictureChanged();
+    PictureChanged();
 }
 
 void TImage::Paint(QPainter* painter) {
@@ -99,22 +99,22 @@ TTimer::TTimer(QWidget* holder) : TTimer() {
     const QVariant interval = holder->property("interval");
     if (interval.isValid()) interval_ = interval.toUInt();
     enabled_ = !holder->testAttribute(Qt::WA_Disabled);
-    restart();
+    Restart();
 }
 
 TTimer::~TTimer() = default;
 
 void TTimer::SetInterval(std::uint32_t ms) {
     interval_ = ms;
-    restart();
+    Restart();
 }
 
 void TTimer::SetEnabled(bool on) {
     enabled_ = on;
-    restart();
+    Restart();
 }
 
-void TTimer::restart() {
+void TTimer::Restart() {
     if (!enabled_ || interval_ == 0) {
         if (clock_->timer) clock_->timer->stop();
         return;

@@ -30,7 +30,7 @@ class TImage : public TControl {
     void Bound() override;
 
   private:
-    void pictureChanged();
+    void PictureChanged();
     TPicture picture_;
     bool transparent_ = false;
     bool stretch_ = false;
@@ -63,7 +63,7 @@ class TTimer : public TObject {
     void Timer();
 
   private:
-    void restart();
+    void Restart();
     std::unique_ptr<TTimerClock> clock_;
     std::string name_;
     std::uint32_t interval_ = 1000;

@@ -33,38 +33,38 @@ TColor ColorToRGB(TColor color) {
 
 // --- TFont ---
 
-void TFont::changed() {
+void TFont::Changed() {
     if (OnChange) OnChange();
 }
 void TFont::SetName(const std::string& name) {
     name_ = name;
-    changed();
+    Changed();
 }
 void TFont::SetHeight(std::int32_t height) {
     height_ = height;
-    changed();
+    Changed();
 }
 std::int32_t TFont::Size() const {
     return static_cast<std::int32_t>(std::nearbyint(std::abs(height_) * 72.0 / 96.0));
 }
 void TFont::SetSize(std::int32_t points) {
     height_ = -static_cast<std::int32_t>(std::nearbyint(points * 96.0 / 72.0));
-    changed();
+    Changed();
 }
 void TFont::SetStyle(TFontStyles style) {
     style_ = style;
-    changed();
+    Changed();
 }
 void TFont::SetColor(TColor color) {
     color_ = color;
-    changed();
+    Changed();
 }
 void TFont::Assign(const TFont& other) {
     name_ = other.name_;
     height_ = other.height_;
     style_ = other.style_;
     color_ = other.color_;
-    changed();
+    Changed();
 }
 
 // --- TCanvas ---
@@ -228,7 +228,7 @@ QImage TBitmap::DrawnImage() const {
 TPicture::TPicture() = default;
 TPicture::~TPicture() = default;
 
-void TPicture::changed() {
+void TPicture::Changed() {
     if (OnChange) OnChange();
 }
 
@@ -245,7 +245,7 @@ void TPicture::LoadFromFile(const std::string& fileName) {
     TBitmap loaded;
     loaded.LoadFromFile(fileName);
     bitmap_ = loaded;
-    changed();
+    Changed();
 }
 
 void TPicture::Assign(const TPicture* other) {
@@ -255,12 +255,12 @@ void TPicture::Assign(const TPicture* other) {
     }
     if (other == this) return;
     bitmap_ = other->bitmap_;
-    changed();
+    Changed();
 }
 
 void TPicture::Clear() {
     bitmap_.Clear();
-    changed();
+    Changed();
 }
 
 bool TPicture::Empty() const {
@@ -275,5 +275,5 @@ std::int32_t TPicture::Height() const {
 
 void TPicture::SetBitmap(const TBitmap& bitmap) {
     bitmap_ = bitmap;
-    changed();
+    Changed();
 }

@@ -84,7 +84,7 @@ class TFont {
     std::function<void()> OnChange;
 
   private:
-    void changed();
+    void Changed();
     std::string name_ = "宋体";
     std::int32_t height_ = -12;
     TFontStyles style_ = 0;
@@ -205,6 +205,6 @@ class TPicture {
     std::function<void()> OnChange;
 
   private:
-    void changed();
+    void Changed();
     TBitmap bitmap_;
 };

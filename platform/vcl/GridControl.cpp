@@ -61,7 +61,7 @@ struct TStringGridControl::Popup {
 
 TStringGridControl::TStringGridControl(QWidget* widget)
     : TControl(nullptr), TStringGrid(5, 5), popup_(std::make_unique<Popup>()) {
-    TStringGrid::OnChange = [this](const TGridChange& change) { gridChanged(change); };
+    TStringGrid::OnChange = [this](const TGridChange& change) { GridChanged(change); };
     TStringGrid::OnSelectCell = [this](std::int32_t col, std::int32_t row, bool& canSelect) {
         if (OnSelectCellEvent) OnSelectCellEvent(this, col, row, canSelect);
         if (auto* w = GridWidget(*this)) emit w->OnSelectCell(this, col, row, canSelect);
@@ -95,7 +95,7 @@ void TStringGridControl::Bound() {
         QObject::connect(g->ScrollBar(), &QScrollBar::valueChanged, g,
                          [this](int value) { SetTopRow(value + FixedRows()); });
     }
-    updateScrollBar();
+    UpdateScrollBar();
 }
 
 void TStringGridControl::SetEnabled(bool on) {
@@ -107,13 +107,13 @@ void TStringGridControl::SetFixedColor(TColor color) {
     Invalidate();
 }
 
-std::int32_t TStringGridControl::colLeft(std::int32_t col) const {
+std::int32_t TStringGridControl::ColLeft(std::int32_t col) const {
     std::int32_t x = 0;
     for (std::int32_t c = 0; c < col; ++c) x += ColWidth(c) + 1;
     return x;
 }
 
-std::int32_t TStringGridControl::rowTop(std::int32_t row) const {
+std::int32_t TStringGridControl::RowTop(std::int32_t row) const {
     const std::int32_t h = DefaultRowHeight() + 1;
     if (row < FixedRows()) return row * h;
     return (FixedRows() + row - topRow_) * h;
@@ -124,7 +124,7 @@ TRect TStringGridControl::CellRect(std::int32_t col, std::int32_t row) const {
     if (row >= FixedRows() && (row < topRow_ || row >= topRow_ + VisibleRowCount())) {
         return TRect{};
     }
-    const std::int32_t x = colLeft(col), y = rowTop(row);
+    const std::int32_t x = ColLeft(col), y = RowTop(row);
     return TRect{x, y, x + ColWidth(col), y + DefaultRowHeight()};
 }
 
@@ -163,11 +163,11 @@ void TStringGridControl::SetTopRow(std::int32_t row) {
     row = std::clamp(row, FixedRows(), last);
     if (row == topRow_) return;
     topRow_ = row;
-    updateScrollBar();
+    UpdateScrollBar();
     Invalidate();
 }
 
-void TStringGridControl::scrollToCurrent() {
+void TStringGridControl::ScrollToCurrent() {
     if (Row() < FixedRows()) return;
     const std::int32_t h = DefaultRowHeight() + 1;
     const std::int32_t fit = std::max<std::int32_t>(1, (height_ - FixedRows() * h) / h);
@@ -175,7 +175,7 @@ void TStringGridControl::scrollToCurrent() {
     if (Row() >= topRow_ + fit) SetTopRow(Row() - fit + 1);
 }
 
-void TStringGridControl::updateScrollBar() {
+void TStringGridControl::UpdateScrollBar() {
     auto* g = GridWidget(*this);
     if (g == nullptr) return;
     const std::int32_t h = DefaultRowHeight() + 1;
@@ -198,20 +198,20 @@ void TStringGridControl::Repaint() {
     if (QWidget* w = Widget()) w->repaint();
 }
 
-void TStringGridControl::gridChanged(const TGridChange& change) {
+void TStringGridControl::GridChanged(const TGridChange& change) {
     QWidget* w = Widget();
     if (change.Kind == TGridChangeKind::Enabled && w != nullptr) {
         TControl::SetEnabled(TStringGrid::Enabled());
     }
     if (change.Kind == TGridChangeKind::Size || change.Kind == TGridChangeKind::Layout) {
         topRow_ = std::clamp(topRow_, FixedRows(), std::max(FixedRows(), RowCount() - 1));
-        updateScrollBar();
+        UpdateScrollBar();
     }
-    if (change.Kind == TGridChangeKind::Selection) scrollToCurrent();
+    if (change.Kind == TGridChangeKind::Selection) ScrollToCurrent();
     Invalidate();
 }
 
-void TStringGridControl::drawCell(std::int32_t col, std::int32_t row, const TRect& rect) {
+void TStringGridControl::DrawCell(std::int32_t col, std::int32_t row, const TRect& rect) {
     TGridDrawState state = 0;
     const bool fixed = row < FixedRows() || col < FixedCols();
     if (fixed) state |= gdFixed;
@@ -258,20 +258,20 @@ void TStringGridControl::Paint(QPainter* painter) {
             if (rect.Width() <= 0 && rect.Height() <= 0) continue;
             painter->save();
             painter->setClipRect(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()) & area);
-            drawCell(c, r, rect);
+            DrawCell(c, r, rect);
             painter->restore();
         }
     }
     // One-pixel lines after every column and row that is shown.
     painter->setPen(kLineColor);
-    const std::int32_t bottom = rowTop(topRow_ + visible) - 1;
-    const std::int32_t right = colLeft(ColCount()) - 1;
+    const std::int32_t bottom = RowTop(topRow_ + visible) - 1;
+    const std::int32_t right = ColLeft(ColCount()) - 1;
     for (std::int32_t c = 1; c <= ColCount(); ++c) {
-        const std::int32_t x = colLeft(c) - 1;
+        const std::int32_t x = ColLeft(c) - 1;
         painter->drawLine(x, 0, x, bottom);
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const std::int32_t y = rowTop(rows[i]) + DefaultRowHeight();
+        const std::int32_t y = RowTop(rows[i]) + DefaultRowHeight();
         painter->drawLine(0, y, right, y);
     }
     canvas_.EndPaint();
@@ -342,5 +342,5 @@ void TStringGridControl::SetPopupMenu(TMenuItem* menu, const TImageList* images,
 
 void TStringGridControl::WidgetResized() {
     if (QWidget* w = Widget()) height_ = w->height();
-    updateScrollBar();
+    UpdateScrollBar();
 }

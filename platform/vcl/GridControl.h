@@ -71,12 +71,12 @@ class TStringGridControl : public TControl, public TStringGrid {
     void Bound() override;
 
   private:
-    void gridChanged(const TGridChange& change);
-    void updateScrollBar();
-    void scrollToCurrent();
-    std::int32_t colLeft(std::int32_t col) const;
-    std::int32_t rowTop(std::int32_t row) const;
-    void drawCell(std::int32_t col, std::int32_t row, const TRect& rect);
+    void GridChanged(const TGridChange& change);
+    void UpdateScrollBar();
+    void ScrollToCurrent();
+    std::int32_t ColLeft(std::int32_t col) const;
+    std::int32_t RowTop(std::int32_t row) const;
+    void DrawCell(std::int32_t col, std::int32_t row, const TRect& rect);
 
     TCanvas canvas_;
     TColor fixedColor_ = clBtnFace;

@@ -22,7 +22,7 @@ TStringGrid::TStringGrid(std::int32_t colCount, std::int32_t rowCount)
     cells_.assign(colCount_, std::vector<std::string>(rowCount_));
 }
 
-void TStringGrid::notify(TGridChangeKind kind, std::int32_t col, std::int32_t row) {
+void TStringGrid::Notify(TGridChangeKind kind, std::int32_t col, std::int32_t row) {
     if (OnChange) OnChange(TGridChange{kind, col, row});
 }
 
@@ -39,7 +39,7 @@ void TStringGrid::SetCell(std::int32_t col, std::int32_t row, const std::string&
     }
     if (cells_[col][row] == text) return;
     cells_[col][row] = text;
-    notify(TGridChangeKind::Cell, col, row);
+    Notify(TGridChangeKind::Cell, col, row);
 }
 
 void TStringGrid::SetColCount(std::int32_t count) {
@@ -49,8 +49,8 @@ void TStringGrid::SetColCount(std::int32_t count) {
     fixedCols_ = std::min(fixedCols_, colCount_ - 1);
     colWidths_.resize(colCount_, defaultColWidth_);
     cells_.resize(colCount_, std::vector<std::string>(rowCount_));
-    clampSelection();
-    notify(TGridChangeKind::Size);
+    ClampSelection();
+    Notify(TGridChangeKind::Size);
 }
 
 void TStringGrid::SetRowCount(std::int32_t count) {
@@ -59,8 +59,8 @@ void TStringGrid::SetRowCount(std::int32_t count) {
     rowCount_ = count;
     fixedRows_ = std::min(fixedRows_, rowCount_ - 1);
     for (auto& column : cells_) column.resize(rowCount_);
-    clampSelection();
-    notify(TGridChangeKind::Size);
+    ClampSelection();
+    Notify(TGridChangeKind::Size);
 }
 
 void TStringGrid::SetFixedRows(std::int32_t count) {
@@ -69,7 +69,7 @@ void TStringGrid::SetFixedRows(std::int32_t count) {
     }
     if (count == fixedRows_) return;
     fixedRows_ = count;
-    notify(TGridChangeKind::Layout);
+    Notify(TGridChangeKind::Layout);
 }
 
 void TStringGrid::SetFixedCols(std::int32_t count) {
@@ -78,10 +78,10 @@ void TStringGrid::SetFixedCols(std::int32_t count) {
     }
     if (count == fixedCols_) return;
     fixedCols_ = count;
-    notify(TGridChangeKind::Layout);
+    Notify(TGridChangeKind::Layout);
 }
 
-void TStringGrid::clampSelection() {
+void TStringGrid::ClampSelection() {
     anchorCol_ = std::clamp(anchorCol_, 0, colCount_ - 1);
     currentCol_ = std::clamp(currentCol_, 0, colCount_ - 1);
     anchorRow_ = std::clamp(anchorRow_, 0, rowCount_ - 1);
@@ -103,20 +103,20 @@ void TStringGrid::SetSelection(const TGridRect& rect) {
     anchorRow_ = rect.Top;
     currentCol_ = rect.Right;
     currentRow_ = rect.Bottom;
-    clampSelection();
-    notify(TGridChangeKind::Selection);
+    ClampSelection();
+    Notify(TGridChangeKind::Selection);
 }
 
 void TStringGrid::SetRowSelect(bool on) {
     if (on == rowSelect_) return;
     rowSelect_ = on;
-    notify(TGridChangeKind::Selection);
+    Notify(TGridChangeKind::Selection);
 }
 
-void TStringGrid::moveTo(std::int32_t col, std::int32_t row) {
+void TStringGrid::MoveTo(std::int32_t col, std::int32_t row) {
     anchorCol_ = currentCol_ = col;
     anchorRow_ = currentRow_ = row;
-    notify(TGridChangeKind::Selection);
+    Notify(TGridChangeKind::Selection);
 }
 
 bool TStringGrid::SelectCell(std::int32_t col, std::int32_t row) {
@@ -127,7 +127,7 @@ bool TStringGrid::SelectCell(std::int32_t col, std::int32_t row) {
     bool canSelect = true;
     if (OnSelectCell) OnSelectCell(col, row, canSelect);
     if (!canSelect) return false;
-    moveTo(col, row);
+    MoveTo(col, row);
     return true;
 }
 
@@ -150,23 +150,23 @@ void TStringGrid::SetColWidth(std::int32_t col, std::int32_t width) {
     }
     if (colWidths_[col] == width) return;
     colWidths_[col] = width;
-    notify(TGridChangeKind::Layout);
+    Notify(TGridChangeKind::Layout);
 }
 
 void TStringGrid::SetDefaultColWidth(std::int32_t width) {
     defaultColWidth_ = width;
     colWidths_.assign(colCount_, width);
-    notify(TGridChangeKind::Layout);
+    Notify(TGridChangeKind::Layout);
 }
 
 void TStringGrid::SetDefaultRowHeight(std::int32_t height) {
     if (height == defaultRowHeight_) return;
     defaultRowHeight_ = height;
-    notify(TGridChangeKind::Layout);
+    Notify(TGridChangeKind::Layout);
 }
 
 void TStringGrid::SetEnabled(bool on) {
     if (on == enabled_) return;
     enabled_ = on;
-    notify(TGridChangeKind::Enabled);
+    Notify(TGridChangeKind::Enabled);
 }

@@ -122,9 +122,9 @@ class TStringGrid {
     std::function<void(const TGridChange&)> OnChange;
 
   private:
-    void notify(TGridChangeKind kind, std::int32_t col = -1, std::int32_t row = -1);
-    void clampSelection();
-    void moveTo(std::int32_t col, std::int32_t row);
+    void Notify(TGridChangeKind kind, std::int32_t col = -1, std::int32_t row = -1);
+    void ClampSelection();
+    void MoveTo(std::int32_t col, std::int32_t row);
 
     std::int32_t colCount_;
     std::int32_t rowCount_;

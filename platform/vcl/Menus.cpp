@@ -7,38 +7,38 @@ TMenuItem::~TMenuItem() {
     for (TMenuItem* item : items_) item->parent_ = nullptr;
 }
 
-void TMenuItem::notify(TMenuChangeKind kind) {
+void TMenuItem::Notify(TMenuChangeKind kind) {
     if (OnChange) OnChange(*this, kind);
 }
 
 void TMenuItem::SetCaption(const std::string& caption) {
     if (caption == caption_) return;
     caption_ = caption;
-    notify(TMenuChangeKind::Caption);
+    Notify(TMenuChangeKind::Caption);
 }
 
 void TMenuItem::SetChecked(bool on) {
     if (on == checked_) return;
     checked_ = on;
-    notify(TMenuChangeKind::Checked);
+    Notify(TMenuChangeKind::Checked);
 }
 
 void TMenuItem::SetEnabled(bool on) {
     if (on == enabled_) return;
     enabled_ = on;
-    notify(TMenuChangeKind::Enabled);
+    Notify(TMenuChangeKind::Enabled);
 }
 
 void TMenuItem::SetVisible(bool on) {
     if (on == visible_) return;
     visible_ = on;
-    notify(TMenuChangeKind::Visible);
+    Notify(TMenuChangeKind::Visible);
 }
 
 void TMenuItem::SetImageIndex(std::int32_t index) {
     if (index == imageIndex_) return;
     imageIndex_ = index;
-    notify(TMenuChangeKind::ImageIndex);
+    Notify(TMenuChangeKind::ImageIndex);
 }
 
 void TMenuItem::Add(TMenuItem* item) {
@@ -46,7 +46,7 @@ void TMenuItem::Add(TMenuItem* item) {
     if (item->parent_ != nullptr) item->parent_->Remove(item);
     item->parent_ = this;
     items_.push_back(item);
-    notify(TMenuChangeKind::Items);
+    Notify(TMenuChangeKind::Items);
 }
 
 void TMenuItem::Remove(TMenuItem* item) {
@@ -54,7 +54,7 @@ void TMenuItem::Remove(TMenuItem* item) {
     if (it == items_.end()) return;
     items_.erase(it);
     item->parent_ = nullptr;
-    notify(TMenuChangeKind::Items);
+    Notify(TMenuChangeKind::Items);
 }
 
 void TMenuItem::Click() {

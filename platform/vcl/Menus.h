@@ -47,7 +47,7 @@ class TMenuItem {
     std::function<void(TMenuItem&, TMenuChangeKind)> OnChange;
 
   private:
-    void notify(TMenuChangeKind kind);
+    void Notify(TMenuChangeKind kind);
 
     std::string caption_;
     bool checked_ = false;

@@ -39,13 +39,13 @@ void TLabel::Bound() {
 
 void TLabel::ApplyFont() {
     TControl::ApplyFont();
-    adjustSize();
+    AdjustSize();
 }
 
 void TLabel::SetCaption(const std::string& caption) {
     if (caption == caption_) return;
     caption_ = caption;
-    adjustSize();
+    AdjustSize();
     Invalidate();
 }
 
@@ -56,7 +56,7 @@ void TLabel::SetTransparent(bool on) {
 
 void TLabel::SetAutoSize(bool on) {
     autoSize_ = on;
-    adjustSize();
+    AdjustSize();
 }
 
 void TLabel::SetAlignment(TAlignment a) {
@@ -64,7 +64,7 @@ void TLabel::SetAlignment(TAlignment a) {
     Invalidate();
 }
 
-void TLabel::adjustSize() {
+void TLabel::AdjustSize() {
     if (!autoSize_) return;
     TCanvas canvas;
     canvas.Font.Assign(font_);
@@ -216,7 +216,7 @@ void TComboBox::Bound() {
     });
 }
 
-void TComboBox::push() {
+void TComboBox::Push() {
     auto* c = WidgetAs<QComboBox>(*this);
     if (c == nullptr) return;
     const QSignalBlocker block(c);
@@ -228,18 +228,18 @@ void TComboBox::push() {
 void TComboBox::SetItems(const std::vector<std::string>& items) {
     items_ = items;
     if (itemIndex_ >= static_cast<std::int32_t>(items_.size())) itemIndex_ = -1;
-    push();
+    Push();
 }
 
 void TComboBox::AddItem(const std::string& item) {
     items_.push_back(item);
-    push();
+    Push();
 }
 
 void TComboBox::Clear() {
     items_.clear();
     itemIndex_ = -1;
-    push();
+    Push();
 }
 
 void TComboBox::SetItemIndex(std::int32_t index) {

@@ -32,7 +32,7 @@ class TLabel : public TControl {
     void ApplyFont() override;
 
   private:
-    void adjustSize();
+    void AdjustSize();
     std::string caption_;
     bool transparent_ = false;
     bool autoSize_ = true;
@@ -120,7 +120,7 @@ class TComboBox : public TControl {
     void Bound() override;
 
   private:
-    void push();
+    void Push();
     std::vector<std::string> items_;
     std::int32_t itemIndex_ = -1;
 };
