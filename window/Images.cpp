@@ -8,28 +8,28 @@ TForm2* Form2 = nullptr;
 TForm2::TForm2(QWidget* parent) : VclForm(parent), ui_(std::make_unique<Ui::TForm2>()) {
     ui_->setupUi(this);
     BindForm();
-    ImageControl1 = bind("ImageControl1");
-    ImageControl2 = bind("ImageControl2");
-    ImageRecord1 = bind("ImageRecord1");
-    ImageRecord2 = bind("ImageRecord2");
-    ImageRestart1 = bind("ImageRestart1");
-    ImageRestart2 = bind("ImageRestart2");
-    ImagePause1 = bind("ImagePause1");
-    ImagePause2 = bind("ImagePause2");
-    ImageStop1 = bind("ImageStop1");
-    ImageStop2 = bind("ImageStop2");
-    ImagePlay1 = bind("ImagePlay1");
-    ImagePlay2 = bind("ImagePlay2");
-    ImageFiles1 = bind("ImageFiles1");
-    ImageFiles2 = bind("ImageFiles2");
-    ImageXP1 = bind("ImageXP1");
-    ImageXP2 = bind("ImageXP2");
-    ImageHPlay1 = bind("ImageHPlay1");
-    ImageHplay2 = bind("ImageHplay2");
-    ImageHRec1 = bind("ImageHRec1");
-    ImageHRec2 = bind("ImageHRec2");
-    ImageUp = bind("ImageUp");
-    ImageDown = bind("ImageDown");
+    ImageControl1 = Bind("ImageControl1");
+    ImageControl2 = Bind("ImageControl2");
+    ImageRecord1 = Bind("ImageRecord1");
+    ImageRecord2 = Bind("ImageRecord2");
+    ImageRestart1 = Bind("ImageRestart1");
+    ImageRestart2 = Bind("ImageRestart2");
+    ImagePause1 = Bind("ImagePause1");
+    ImagePause2 = Bind("ImagePause2");
+    ImageStop1 = Bind("ImageStop1");
+    ImageStop2 = Bind("ImageStop2");
+    ImagePlay1 = Bind("ImagePlay1");
+    ImagePlay2 = Bind("ImagePlay2");
+    ImageFiles1 = Bind("ImageFiles1");
+    ImageFiles2 = Bind("ImageFiles2");
+    ImageXP1 = Bind("ImageXP1");
+    ImageXP2 = Bind("ImageXP2");
+    ImageHPlay1 = Bind("ImageHPlay1");
+    ImageHplay2 = Bind("ImageHplay2");
+    ImageHRec1 = Bind("ImageHRec1");
+    ImageHRec2 = Bind("ImageHRec2");
+    ImageUp = Bind("ImageUp");
+    ImageDown = Bind("ImageDown");
     Form2 = this;
     CreateForm();
 }
@@ -39,7 +39,7 @@ TForm2::~TForm2() {
     if (Form2 == this) Form2 = nullptr;
 }
 
-TImage* TForm2::bind(const char* name) {
+TImage* TForm2::Bind(const char* name) {
     auto* widget = findChild<QWidget*>(name);
     images_.push_back(std::make_unique<TImage>(widget));
     return images_.back().get();

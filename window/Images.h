@@ -48,7 +48,7 @@ class TForm2 : public VclForm {
     void FormCreate(TObject* Sender);
 
   private:
-    TImage* bind(const char* name);
+    TImage* Bind(const char* name);
     std::unique_ptr<Ui::TForm2> ui_;
     std::vector<std::unique_ptr<TImage>> images_;
 };

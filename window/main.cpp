@@ -61,7 +61,7 @@ void LoadChartPicture(TChart* chart, const std::string& file, bool& show) {
 // --- The window ---
 
 template <typename T>
-T* TForm1::bind(const char* name) {
+T* TForm1::Bind(const char* name) {
     auto* widget = findChild<QWidget*>(name);
     auto component = std::make_unique<T>(widget);
     T* raw = component.get();
@@ -69,7 +69,7 @@ T* TForm1::bind(const char* name) {
     return raw;
 }
 
-TMenuItem* TForm1::bindMenu(const char* name, const TImageList* images) {
+TMenuItem* TForm1::BindMenu(const char* name, const TImageList* images) {
     QAction* action = findChild<QAction*>(name);
     if (action == nullptr) {
         if (auto* menu = findChild<QMenu*>(name)) action = menu->menuAction();
@@ -93,79 +93,79 @@ TForm1::TForm1(QWidget* parent) : VclForm(parent), ui_(std::make_unique<Ui::TFor
     ui_->MainMenu1->setFixedHeight(kMenuBarHeight);
     BindForm();
 
-    ImageStatus = bind<TImage>("ImageStatus");
-    ImageWav = bind<TImage>("ImageWav");
-    ImageMP3 = bind<TImage>("ImageMP3");
-    LabWavMP3 = bind<TLabel>("LabWavMP3");
-    LabRate = bind<TLabel>("LabRate");
-    LabBits = bind<TLabel>("LabBits");
-    LabStereo = bind<TLabel>("LabStereo");
-    LabStatus0 = bind<TLabel>("LabStatus0");
-    LabStatus = bind<TLabel>("LabStatus");
-    LabTime0 = bind<TLabel>("LabTime0");
-    LabTime = bind<TLabel>("LabTime");
-    ImageScreen1 = bind<TImage>("ImageScreen1");
-    ImageScreen2 = bind<TImage>("ImageScreen2");
-    ImageControlRecord = bind<TImage>("ImageControlRecord");
-    ImageControl = bind<TImage>("ImageControl");
-    ImageRecord = bind<TImage>("ImageRecord");
-    ImageRestart = bind<TImage>("ImageRestart");
-    ImagePause = bind<TImage>("ImagePause");
-    ImageStop = bind<TImage>("ImageStop");
-    ImagePlay = bind<TImage>("ImagePlay");
-    ImageVol = bind<TImage>("ImageVol");
-    ImagePos = bind<TImage>("ImagePos");
-    ImageFiles = bind<TImage>("ImageFiles");
-    ImageFolder = bind<TImage>("ImageFolder");
-    LabFolder = bind<TLabel>("LabFolder");
-    LabFile = bind<TLabel>("LabFile");
-    SGridFiles = bind<TStringGridControl>("SGridFiles");
+    ImageStatus = Bind<TImage>("ImageStatus");
+    ImageWav = Bind<TImage>("ImageWav");
+    ImageMP3 = Bind<TImage>("ImageMP3");
+    LabWavMP3 = Bind<TLabel>("LabWavMP3");
+    LabRate = Bind<TLabel>("LabRate");
+    LabBits = Bind<TLabel>("LabBits");
+    LabStereo = Bind<TLabel>("LabStereo");
+    LabStatus0 = Bind<TLabel>("LabStatus0");
+    LabStatus = Bind<TLabel>("LabStatus");
+    LabTime0 = Bind<TLabel>("LabTime0");
+    LabTime = Bind<TLabel>("LabTime");
+    ImageScreen1 = Bind<TImage>("ImageScreen1");
+    ImageScreen2 = Bind<TImage>("ImageScreen2");
+    ImageControlRecord = Bind<TImage>("ImageControlRecord");
+    ImageControl = Bind<TImage>("ImageControl");
+    ImageRecord = Bind<TImage>("ImageRecord");
+    ImageRestart = Bind<TImage>("ImageRestart");
+    ImagePause = Bind<TImage>("ImagePause");
+    ImageStop = Bind<TImage>("ImageStop");
+    ImagePlay = Bind<TImage>("ImagePlay");
+    ImageVol = Bind<TImage>("ImageVol");
+    ImagePos = Bind<TImage>("ImagePos");
+    ImageFiles = Bind<TImage>("ImageFiles");
+    ImageFolder = Bind<TImage>("ImageFolder");
+    LabFolder = Bind<TLabel>("LabFolder");
+    LabFile = Bind<TLabel>("LabFile");
+    SGridFiles = Bind<TStringGridControl>("SGridFiles");
 
-    TimerRec = bind<TTimer>("TimerRec");
-    TimerStatus = bind<TTimer>("TimerStatus");
+    TimerRec = Bind<TTimer>("TimerRec");
+    TimerStatus = Bind<TTimer>("TimerStatus");
     imageLists_.push_back(std::make_unique<TImageList>(findChild<QWidget*>("ImageList1")));
     ImageList1 = imageLists_.back().get();
     imageLists_.push_back(std::make_unique<TImageList>(findChild<QWidget*>("ImageListMenu")));
     ImageListMenu = imageLists_.back().get();
     ColorDialog1 = &colorDialog_;
 
-    menuFile = bindMenu("menuFile");
-    menuSelectFolder = bindMenu("menuSelectFolder");
-    menuRecentFolders = bindMenu("menuRecentFolders");
-    menuFolder1 = bindMenu("menuFolder1");
-    menuFolder2 = bindMenu("menuFolder2");
-    menuFolder3 = bindMenu("menuFolder3");
-    menuFolder4 = bindMenu("menuFolder4");
-    menuRename = bindMenu("menuRename");
-    menuDelete = bindMenu("menuDelete");
-    menuWav2MP3 = bindMenu("menuWav2MP3");
-    menuExit = bindMenu("menuExit");
-    menuView = bindMenu("menuView");
-    menuClipDetect = bindMenu("menuClipDetect");
-    menuLeftImage = bindMenu("menuLeftImage");
-    menuRightImage = bindMenu("menuRightImage");
-    menuLeftColor = bindMenu("menuLeftColor");
-    menuRightColor = bindMenu("menuRightColor");
-    menuPeakBars = bindMenu("menuPeakBars");
-    menuPeakLines = bindMenu("menuPeakLines");
-    menuOptions = bindMenu("menuOptions");
-    menuRecControl = bindMenu("menuRecControl");
-    menuRecDevice = bindMenu("menuRecDevice");
-    menuRecSettings = bindMenu("menuRecSettings");
-    menuHelp = bindMenu("menuHelp");
-    menurHelpContents = bindMenu("menurHelpContents");
-    menuAbout = bindMenu("menuAbout");
+    menuFile = BindMenu("menuFile");
+    menuSelectFolder = BindMenu("menuSelectFolder");
+    menuRecentFolders = BindMenu("menuRecentFolders");
+    menuFolder1 = BindMenu("menuFolder1");
+    menuFolder2 = BindMenu("menuFolder2");
+    menuFolder3 = BindMenu("menuFolder3");
+    menuFolder4 = BindMenu("menuFolder4");
+    menuRename = BindMenu("menuRename");
+    menuDelete = BindMenu("menuDelete");
+    menuWav2MP3 = BindMenu("menuWav2MP3");
+    menuExit = BindMenu("menuExit");
+    menuView = BindMenu("menuView");
+    menuClipDetect = BindMenu("menuClipDetect");
+    menuLeftImage = BindMenu("menuLeftImage");
+    menuRightImage = BindMenu("menuRightImage");
+    menuLeftColor = BindMenu("menuLeftColor");
+    menuRightColor = BindMenu("menuRightColor");
+    menuPeakBars = BindMenu("menuPeakBars");
+    menuPeakLines = BindMenu("menuPeakLines");
+    menuOptions = BindMenu("menuOptions");
+    menuRecControl = BindMenu("menuRecControl");
+    menuRecDevice = BindMenu("menuRecDevice");
+    menuRecSettings = BindMenu("menuRecSettings");
+    menuHelp = BindMenu("menuHelp");
+    menurHelpContents = BindMenu("menurHelpContents");
+    menuAbout = BindMenu("menuAbout");
     for (TMenuItem* folder : {menuFolder1, menuFolder2, menuFolder3, menuFolder4}) {
         menuRecentFolders->Add(folder);
     }
-    PMenu = bindMenu("PMenu");
-    pmenuPlay = bindMenu("pmenuPlay", ImageListMenu);
-    pmenuStop = bindMenu("pmenuStop", ImageListMenu);
+    PMenu = BindMenu("PMenu");
+    pmenuPlay = BindMenu("pmenuPlay", ImageListMenu);
+    pmenuStop = BindMenu("pmenuStop", ImageListMenu);
     menuItems_.push_back(std::make_unique<TMenuItem>("-"));
     TMenuItem* separator = menuItems_.back().get();
-    pmenuRename = bindMenu("pmenuRename", ImageListMenu);
-    pmenuDelete = bindMenu("pmenuDelete", ImageListMenu);
-    pmenuWav2Mp3 = bindMenu("pmenuWav2Mp3", ImageListMenu);
+    pmenuRename = BindMenu("pmenuRename", ImageListMenu);
+    pmenuDelete = BindMenu("pmenuDelete", ImageListMenu);
+    pmenuWav2Mp3 = BindMenu("pmenuWav2Mp3", ImageListMenu);
     for (TMenuItem* item :
          {pmenuPlay, pmenuStop, separator, pmenuRename, pmenuDelete, pmenuWav2Mp3}) {
         PMenu->Add(item);
@@ -222,7 +222,7 @@ void TForm1::DestroyMenuItem(TMenuItem*& item) {
     item = nullptr;
 }
 
-void TForm1::createIcons() {
+void TForm1::CreateIcons() {
     ImageList1->SetBkColor(ColorToRGB(clWindow));
     TBitmap** icons[] = {&Window.IconWav, &Window.IconMP3, &Window.IconWMA};
     for (int i = 0; i < 3; ++i) {
@@ -240,7 +240,7 @@ void TForm1::FormCreate(TObject*) {
         Application->OnMinimize = [this] { AppMinimize(this); };
         Application->OnRestore = [this] { AppRestore(this); };
         SetDoubleBuffered(true);
-        createIcons();
+        CreateIcons();
         LoadSettings();
         const std::int32_t widths[] = {220, 75, 75, 150};
         for (int c = 0; c < 4; ++c) SGridFiles->SetColWidth(c, widths[c]);

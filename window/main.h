@@ -172,9 +172,9 @@ class TForm1 : public VclForm {
   private:
     // A component of each kind bound to the widget of that name in the form.
     template <typename T>
-    T* bind(const char* name);
-    TMenuItem* bindMenu(const char* name, const TImageList* images = nullptr);
-    void createIcons();
+    T* Bind(const char* name);
+    TMenuItem* BindMenu(const char* name, const TImageList* images = nullptr);
+    void CreateIcons();
 
     std::unique_ptr<Ui::TForm1> ui_;
     std::vector<std::unique_ptr<TObject>> components_;
