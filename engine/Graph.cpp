@@ -217,15 +217,15 @@ void DrawLevelBars() {
     if (marks) marks->Clear();
     const TChart* stream = GraphUi.ChartStream;
     for (std::int32_t i = 1; i <= HistoryPoints(); ++i) {
-        const std::int32_t level_left = Meter.LevelHistoryLeft[i];
-        const std::int32_t level_right = Meter.LevelHistoryRight[i];
+        const std::int32_t levelLeft = Meter.LevelHistoryLeft[i];
+        const std::int32_t levelRight = Meter.LevelHistoryRight[i];
         if (left) {
-            left->AddXY(i, level_left, "",
-                        BarColor(View.LeftRed, View.LeftGreen, View.LeftBlue, level_left));
+            left->AddXY(i, levelLeft, "",
+                        BarColor(View.LeftRed, View.LeftGreen, View.LeftBlue, levelLeft));
         }
         if (right) {
-            right->AddXY(i, -level_right, "",
-                         BarColor(View.RightRed, View.RightGreen, View.RightBlue, level_right));
+            right->AddXY(i, -levelRight, "",
+                         BarColor(View.RightRed, View.RightGreen, View.RightBlue, levelRight));
         }
         if (View.ClippingDetection && marks && stream) {
             // A clip mark stands one point to the right of its bar.

@@ -68,8 +68,8 @@ std::int32_t NextLevel(std::int32_t level, std::int16_t peak, float scale) {
 void Analyse(const std::uint8_t* block, std::size_t available, std::int32_t frames,
              std::int32_t bits, std::int32_t channels) {
     const std::size_t count = frames > 0 ? static_cast<std::size_t>(frames) : 0;
-    const bool decoded_width = bits == 16 || bits == 8;
-    const bool decoded = decoded_width && (channels == 1 || channels == 2);
+    const bool decodedWidth = bits == 16 || bits == 8;
+    const bool decoded = decodedWidth && (channels == 1 || channels == 2);
 
     std::size_t analysed = count;
     if (decoded) {
@@ -82,14 +82,14 @@ void Analyse(const std::uint8_t* block, std::size_t available, std::int32_t fram
         analysed = std::min({count, Meter.LeftSamples.size(), Meter.RightSamples.size()});
     }
 
-    if (decoded_width) {
+    if (decodedWidth) {
         const double height = Meter.StreamChartHeight;
-        const double wave_height = Meter.WaveChartHeight;
+        const double waveHeight = Meter.WaveChartHeight;
         const double full = bits == 16 ? 65534.0 : 256.0;
         const double half = bits == 16 ? 32767.0 : 128.0;
         Meter.BarScale = static_cast<float>(height / full);
         Meter.LineScale = static_cast<float>(height / half);
-        Meter.WaveYScale = static_cast<float>(wave_height / full);
+        Meter.WaveYScale = static_cast<float>(waveHeight / full);
         if (frames > 0) {
             Meter.WaveXScale =
                 static_cast<float>(static_cast<double>(Meter.WaveChartWidth) / frames);
@@ -99,7 +99,7 @@ void Analyse(const std::uint8_t* block, std::size_t available, std::int32_t fram
     Meter.PeakLeft = PeakOf(Meter.LeftSamples, analysed);
     Meter.PeakRight = PeakOf(Meter.RightSamples, analysed);
 
-    if (decoded_width) {
+    if (decodedWidth) {
         const int threshold = bits == 16 ? 32767 : 127;
         Meter.ClipLeft = Meter.PeakLeft >= threshold ? 1 : 0;
         Meter.ClipRight = Meter.PeakRight >= threshold ? 1 : 0;
