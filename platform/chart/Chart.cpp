@@ -481,15 +481,15 @@ void DrawBar(chart_raster::Frame& f, TBarStyle style, double left, double right,
     // A pyramid: its base plate on one end of the bar, its tip over the centre of the base. The
     // front and the right side are split along the edge they share; when the tip points down
     // the base plate is the top of the solid.
-    const bool base_below = style == bsPyramid;
-    const double base_y = base_below ? bottom : top;
-    const double tip_y = base_below ? top : bottom;
-    const Point fl{left, base_y}, fr{right, base_y};
-    const Point br{right + d, base_y - d}, bl{left + d, base_y - d};
+    const bool baseBelow = style == bsPyramid;
+    const double baseY = baseBelow ? bottom : top;
+    const double tipY = baseBelow ? top : bottom;
+    const Point fl{left, baseY}, fr{right, baseY};
+    const Point br{right + d, baseY - d}, bl{left + d, baseY - d};
     // The tip stands half the depth back, on a whole pixel so that columns meet it.
     const double half = std::floor(d / 2);
-    const Point tip{(left + right) / 2 + half, tip_y - half};
-    const bool tip_down = tip_y >= base_y;
+    const Point tip{(left + right) / 2 + half, tipY - half};
+    const bool tipDown = tipY >= baseY;
     const Point corners[5] = {fl, fr, br, bl, tip};
     Point hull[6];
     const Point plate[4] = {fl, fr, br, bl};
@@ -497,7 +497,7 @@ void DrawBar(chart_raster::Frame& f, TBarStyle style, double left, double right,
     faces.hull_count = ConvexHull(corners, 5, hull);
     faces.split[0] = fr;
     faces.split[1] = tip;
-    if (tip_down && d > 0) {
+    if (tipDown && d > 0) {
         faces.lid = plate;
         faces.lid_count = 4;
     }
@@ -559,9 +559,9 @@ void TChart::Draw(QPainter& p) const {
 
     // Each redraw starts from the background in a frame of its own, drawn there in one pass.
     QImage& frame = cache.frame;
-    const auto row_bytes = static_cast<std::size_t>(width_) * 4;
+    const auto rowBytes = static_cast<std::size_t>(width_) * 4;
     for (std::int32_t y = 0; y < height_; ++y) {
-        std::memcpy(frame.scanLine(y), cache.background.constScanLine(y), row_bytes);
+        std::memcpy(frame.scanLine(y), cache.background.constScanLine(y), rowBytes);
     }
     chart_raster::Frame f(reinterpret_cast<std::uint32_t*>(frame.bits()),
                           static_cast<std::int32_t>(frame.bytesPerLine() / 4), width_, height_);
@@ -585,11 +585,11 @@ void TChart::Draw(QPainter& p) const {
         // Bars stand on whole pixels, so that evenly spaced bars look even.
         const auto width = std::max<std::int32_t>(
             1, static_cast<std::int32_t>(std::lround(room * bars->BarWidthPercent() / 100.0)));
-        const std::int32_t half_width = width / 2;  // whole pixels left of the point
+        const std::int32_t halfWidth = width / 2;  // whole pixels left of the point
         const double zero = m.Y(0);
         for (std::int32_t i = bars->Count() - 1; i >= 0; --i) {
             const TChartValue& v = bars->Value(i);
-            const double left = std::round(m.X(v.X)) - half_width;
+            const double left = std::round(m.X(v.X)) - halfWidth;
             DrawBar(f, bars->BarStyle(), left, left + width, zero, m.Y(v.Y), depth,
                     bars->ValueColor(i), cache.coverTop.data(), cache.coverBottom.data());
         }

@@ -99,9 +99,9 @@ void Frame::FillConvex(const Point* corners, int count, std::uint32_t rgb) {
     double left[kMaxRows], right[kMaxRows];
     std::int32_t first, last;
     if (!Outline(corners, count, first, last, left, right)) return;
-    const double max_x = width_;
+    const double maxX = width_;
     for (std::int32_t row = first; row <= last; ++row) {
-        const double l = std::max(left[row], 0.0), r = std::min(right[row], max_x);
+        const double l = std::max(left[row], 0.0), r = std::min(right[row], maxX);
         if (r > l) Span(row, l, r, rgb);
     }
 }
@@ -173,9 +173,9 @@ void Frame::Solid(const SolidFaces& faces, std::int32_t* cover_top, std::int32_t
     const Point s0 = faces.split[0], s1 = faces.split[1];
     // Above the split line lies its left side when the line rises to the right.
     const bool rising = (s1.x - s0.x) * (s1.y - s0.y) < 0;
-    const double split_slope = s0.x == s1.x ? 0 : (s1.y - s0.y) / (s1.x - s0.x);
-    const std::uint32_t above_rgb = rising ? faces.left_rgb : faces.right_rgb;
-    const std::uint32_t below_rgb = rising ? faces.right_rgb : faces.left_rgb;
+    const double splitSlope = s0.x == s1.x ? 0 : (s1.y - s0.y) / (s1.x - s0.x);
+    const std::uint32_t aboveRgb = rising ? faces.left_rgb : faces.right_rgb;
+    const std::uint32_t belowRgb = rising ? faces.right_rgb : faces.left_rgb;
 
     const auto first = std::max(Ceil(Bounded(hull.left - 0.5)), 0);
     const auto last = std::min(Floor(Bounded(hull.right - 0.5)), width_ - 1);
@@ -185,36 +185,36 @@ void Frame::Solid(const SolidFaces& faces, std::int32_t* cover_top, std::int32_t
         if (!hull.At(xc, top, bottom)) continue;
         top = Bounded(top);
         bottom = Bounded(bottom);
-        const std::int32_t top_row = Floor(top);
-        const std::int32_t bottom_row = Floor(bottom);
+        const std::int32_t topRow = Floor(top);
+        const std::int32_t bottomRow = Floor(bottom);
         std::int32_t& ct = cover_top[column];
         std::int32_t& cb = cover_bottom[column];
         const bool open = ct > cb;
         // Hidden whole behind nearer solids.
-        if (!open && top_row >= ct && bottom_row <= cb) continue;
+        if (!open && topRow >= ct && bottomRow <= cb) continue;
 
-        // Rows before split_row take above_rgb, the others below_rgb; the lid's rows lid_rgb.
-        std::uint32_t rgb_before = above_rgb, rgb_after = below_rgb;
-        std::int32_t split_row;
+        // Rows before splitRow take aboveRgb, the others belowRgb; the lid's rows lid_rgb.
+        std::uint32_t rgbBefore = aboveRgb, rgbAfter = belowRgb;
+        std::int32_t splitRow;
         if (s0.x == s1.x) {
-            split_row = height_;
-            rgb_before = xc < s0.x ? faces.left_rgb : faces.right_rgb;
+            splitRow = height_;
+            rgbBefore = xc < s0.x ? faces.left_rgb : faces.right_rgb;
         } else if (s0.y == s1.y) {
-            split_row = height_;
-            rgb_before = faces.left_rgb;
+            splitRow = height_;
+            rgbBefore = faces.left_rgb;
         } else {
-            const double ys = s0.y + (xc - s0.x) * split_slope;
-            split_row = Ceil(Bounded(std::clamp(ys, -1.0, 1e6) - 0.5));
+            const double ys = s0.y + (xc - s0.x) * splitSlope;
+            splitRow = Ceil(Bounded(std::clamp(ys, -1.0, 1e6) - 0.5));
         }
-        std::int32_t lid_from = 1, lid_to = 0;
-        double lid_top, lid_bottom;
-        if (faces.lid && lid.At(xc, lid_top, lid_bottom)) {
-            lid_from = Ceil(Bounded(lid_top - 0.5));
-            lid_to = Floor(Bounded(lid_bottom - 0.5));
+        std::int32_t lidFrom = 1, lidTo = 0;
+        double lidTop, lidBottom;
+        if (faces.lid && lid.At(xc, lidTop, lidBottom)) {
+            lidFrom = Ceil(Bounded(lidTop - 0.5));
+            lidTo = Floor(Bounded(lidBottom - 0.5));
         }
         const auto colour = [&](std::int32_t row) {
-            if (row >= lid_from && row <= lid_to) return faces.lid_rgb;
-            return row < split_row ? rgb_before : rgb_after;
+            if (row >= lidFrom && row <= lidTo) return faces.lid_rgb;
+            return row < splitRow ? rgbBefore : rgbAfter;
         };
 
         std::uint32_t* pixels = bits_ + column;
@@ -223,13 +223,13 @@ void Frame::Solid(const SolidFaces& faces, std::int32_t* cover_top, std::int32_t
         };
         // Rows a to b in the faces' colours.
         const auto paint = [&](std::int32_t a, std::int32_t b) {
-            for (std::int32_t row = a; row <= std::min(b, split_row - 1); ++row) {
-                at(row) = 0xFF000000u | rgb_before;
+            for (std::int32_t row = a; row <= std::min(b, splitRow - 1); ++row) {
+                at(row) = 0xFF000000u | rgbBefore;
             }
-            for (std::int32_t row = std::max(a, split_row); row <= b; ++row) {
-                at(row) = 0xFF000000u | rgb_after;
+            for (std::int32_t row = std::max(a, splitRow); row <= b; ++row) {
+                at(row) = 0xFF000000u | rgbAfter;
             }
-            for (std::int32_t row = std::max(a, lid_from); row <= std::min(b, lid_to); ++row) {
+            for (std::int32_t row = std::max(a, lidFrom); row <= std::min(b, lidTo); ++row) {
                 at(row) = 0xFF000000u | faces.lid_rgb;
             }
         };
@@ -237,10 +237,10 @@ void Frame::Solid(const SolidFaces& faces, std::int32_t* cover_top, std::int32_t
         const auto covered = [&](std::int32_t row) { return !open && row >= ct && row <= cb; };
 
         // Whole rows outside what nearer solids painted.
-        const std::int32_t full_top = top > top_row ? top_row + 1 : top_row;
-        const std::int32_t full_bottom = bottom_row - 1;
-        const std::int32_t from = std::max(full_top, 0);
-        const std::int32_t to = std::min(full_bottom, height_ - 1);
+        const std::int32_t fullTop = top > topRow ? topRow + 1 : topRow;
+        const std::int32_t fullBottom = bottomRow - 1;
+        const std::int32_t from = std::max(fullTop, 0);
+        const std::int32_t to = std::min(fullBottom, height_ - 1);
         if (open) {
             paint(from, to);
         } else {
@@ -252,15 +252,15 @@ void Frame::Solid(const SolidFaces& faces, std::int32_t* cover_top, std::int32_t
             if (row < 0 || row >= height_ || covered(row) || coverage <= 0) return;
             BlendPixel(at(row), colour(row), static_cast<std::uint32_t>(coverage * 256));
         };
-        if (top_row == bottom_row) {
-            blend(top_row, bottom - top);
+        if (topRow == bottomRow) {
+            blend(topRow, bottom - top);
         } else {
-            blend(top_row, full_top - top);
-            blend(bottom_row, bottom - bottom_row);
+            blend(topRow, fullTop - top);
+            blend(bottomRow, bottom - bottomRow);
         }
-        if (full_top <= full_bottom) {
-            ct = open ? full_top : std::min(ct, full_top);
-            cb = open ? full_bottom : std::max(cb, full_bottom);
+        if (fullTop <= fullBottom) {
+            ct = open ? fullTop : std::min(ct, fullTop);
+            cb = open ? fullBottom : std::max(cb, fullBottom);
         }
     }
 }
@@ -271,77 +271,77 @@ void Frame::Segment(Point from, Point to, std::uint32_t rgb, bool last) {
     // position across is kept in 1/65536 pixel.
     from.x -= 0.5, from.y -= 0.5, to.x -= 0.5, to.y -= 0.5;
     const double dx = to.x - from.x, dy = to.y - from.y;
-    const bool along_x = std::abs(dx) >= std::abs(dy);
-    const double start = along_x ? from.x : from.y;
-    const double end = along_x ? to.x : to.y;
-    const double major_delta = along_x ? dx : dy;
-    const double slope = major_delta == 0 ? 0 : (along_x ? dy : dx) / major_delta;
+    const bool alongX = std::abs(dx) >= std::abs(dy);
+    const double start = alongX ? from.x : from.y;
+    const double end = alongX ? to.x : to.y;
+    const double majorDelta = alongX ? dx : dy;
+    const double slope = majorDelta == 0 ? 0 : (alongX ? dy : dx) / majorDelta;
     std::int32_t major = Floor(Bounded(start + 0.5));
     const std::int32_t e = Floor(Bounded(end + 0.5));
     const std::int32_t dir = e >= major ? 1 : -1;
     std::int32_t steps = (e - major) * dir + (last ? 1 : 0);
-    const std::int32_t major_limit = along_x ? width_ : height_;
-    const std::int32_t minor_limit = along_x ? height_ : width_;
+    const std::int32_t majorLimit = alongX ? width_ : height_;
+    const std::int32_t minorLimit = alongX ? height_ : width_;
     // Steps outside the frame along the longer axis are skipped at once.
     if (dir > 0 && major < 0) {
         const std::int32_t skip = std::min(-major, steps);
         major += skip, steps -= skip;
-    } else if (dir < 0 && major >= major_limit) {
-        const std::int32_t skip = std::min(major - major_limit + 1, steps);
+    } else if (dir < 0 && major >= majorLimit) {
+        const std::int32_t skip = std::min(major - majorLimit + 1, steps);
         major -= skip, steps -= skip;
     }
-    steps = std::min(steps, dir > 0 ? major_limit - major : major + 1);
+    steps = std::min(steps, dir > 0 ? majorLimit - major : major + 1);
     if (steps <= 0) return;
 
-    const double minor_start =
-        Bounded((along_x ? from.y : from.x) + (major - start) * slope) * 65536.0;
-    auto minor = static_cast<std::int64_t>(std::llround(minor_start));
+    const double minorStart =
+        Bounded((alongX ? from.y : from.x) + (major - start) * slope) * 65536.0;
+    auto minor = static_cast<std::int64_t>(std::llround(minorStart));
     const auto step = static_cast<std::int64_t>(std::llround(Bounded(slope * dir) * 65536.0));
-    const std::ptrdiff_t major_stride = along_x ? 1 : stride_;
-    const std::ptrdiff_t minor_stride = along_x ? stride_ : 1;
-    const std::uint32_t src_rb = rgb & 0xFF00FFu, src_g = rgb & 0xFF00u;
-    const auto blend = [src_rb, src_g](std::uint32_t& d, std::uint32_t c) {
+    const std::ptrdiff_t majorStride = alongX ? 1 : stride_;
+    const std::ptrdiff_t minorStride = alongX ? stride_ : 1;
+    const std::uint32_t srcRb = rgb & 0xFF00FFu, srcG = rgb & 0xFF00u;
+    const auto blend = [srcRb, srcG](std::uint32_t& d, std::uint32_t c) {
         const std::uint32_t rest = 256 - c;
-        const std::uint32_t rb = ((src_rb * c + (d & 0xFF00FFu) * rest) >> 8) & 0xFF00FFu;
-        const std::uint32_t g = ((src_g * c + (d & 0xFF00u) * rest) >> 8) & 0xFF00u;
+        const std::uint32_t rb = ((srcRb * c + (d & 0xFF00FFu) * rest) >> 8) & 0xFF00FFu;
+        const std::uint32_t g = ((srcG * c + (d & 0xFF00u) * rest) >> 8) & 0xFF00u;
         d = 0xFF000000u | rb | g;
     };
     // The common case, the whole run inside the frame across too, needs no checks per step.
-    const std::int64_t minor_end = minor + step * (steps - 1);
-    const std::int64_t lowest = std::min(minor, minor_end), highest = std::max(minor, minor_end);
-    if (lowest >= 0 && (highest >> 16) + 1 < minor_limit) {
-        std::uint32_t* p = bits_ + major * major_stride;
-        const std::ptrdiff_t advance = dir * major_stride;
+    const std::int64_t minorEnd = minor + step * (steps - 1);
+    const std::int64_t lowest = std::min(minor, minorEnd), highest = std::max(minor, minorEnd);
+    if (lowest >= 0 && (highest >> 16) + 1 < minorLimit) {
+        std::uint32_t* p = bits_ + major * majorStride;
+        const std::ptrdiff_t advance = dir * majorStride;
         for (std::int32_t k = 0; k < steps; ++k, p += advance, minor += step) {
             const auto near = static_cast<std::ptrdiff_t>(minor >> 16);
-            const auto far_part = static_cast<std::uint32_t>((minor >> 8) & 0xFF);
-            std::uint32_t* q = p + near * minor_stride;
-            blend(q[0], 256 - far_part);
-            if (far_part > 0) blend(q[minor_stride], far_part);
+            const auto farPart = static_cast<std::uint32_t>((minor >> 8) & 0xFF);
+            std::uint32_t* q = p + near * minorStride;
+            blend(q[0], 256 - farPart);
+            if (farPart > 0) blend(q[minorStride], farPart);
         }
         return;
     }
     for (std::int32_t k = 0; k < steps; ++k, major += dir, minor += step) {
         const auto near = static_cast<std::int32_t>(minor >> 16);
-        const auto far_part = static_cast<std::uint32_t>((minor >> 8) & 0xFF);
-        const std::ptrdiff_t base = major * major_stride;
-        if (near >= 0 && near < minor_limit) {
-            blend(bits_[base + near * minor_stride], 256 - far_part);
+        const auto farPart = static_cast<std::uint32_t>((minor >> 8) & 0xFF);
+        const std::ptrdiff_t base = major * majorStride;
+        if (near >= 0 && near < minorLimit) {
+            blend(bits_[base + near * minorStride], 256 - farPart);
         }
-        if (far_part > 0 && near + 1 >= 0 && near + 1 < minor_limit) {
-            blend(bits_[base + (near + 1) * minor_stride], far_part);
+        if (farPart > 0 && near + 1 >= 0 && near + 1 < minorLimit) {
+            blend(bits_[base + (near + 1) * minorStride], farPart);
         }
     }
 }
 
 void Frame::Copy(const std::uint32_t* picture, std::int32_t stride_pixels, std::int32_t width,
                  std::int32_t height, std::int32_t x, std::int32_t y) {
-    const std::int32_t from_x = std::max(0, -x), to_x = std::min(width, width_ - x);
-    const std::int32_t from_y = std::max(0, -y), to_y = std::min(height, height_ - y);
-    for (std::int32_t j = from_y; j < to_y; ++j) {
+    const std::int32_t fromX = std::max(0, -x), to_x = std::min(width, width_ - x);
+    const std::int32_t fromY = std::max(0, -y), to_y = std::min(height, height_ - y);
+    for (std::int32_t j = fromY; j < to_y; ++j) {
         const std::uint32_t* src = picture + static_cast<std::ptrdiff_t>(j) * stride_pixels;
         std::uint32_t* dst = bits_ + static_cast<std::ptrdiff_t>(y + j) * stride_ + x;
-        for (std::int32_t i = from_x; i < to_x; ++i) {
+        for (std::int32_t i = fromX; i < to_x; ++i) {
             const std::uint32_t s = src[i];
             const std::uint32_t alpha = s >> 24;
             if (alpha == 0) continue;
