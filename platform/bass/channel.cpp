@@ -105,7 +105,7 @@ bool Channel::GetData(std::uint8_t* out, std::size_t& bytes) {
     // The decoder does not write into the ring while the bytes behind the output are copied.
     std::lock_guard guard(decoder_lock_);
     // Bytes more than keep_ behind the output are the decoder's to overwrite once it has the lock.
-    auto oldest_kept = [this] {
+    auto oldestKept = [this] {
         std::uint64_t r = read_.load(std::memory_order_acquire);
         return r > keep_ ? r - keep_ : 0;
     };
@@ -115,7 +115,7 @@ bool Channel::GetData(std::uint8_t* out, std::size_t& bytes) {
         return n - static_cast<std::size_t>(heard - position);
     };
     const std::uint64_t first = heard >= n ? heard - n : 0;
-    const std::uint64_t from = std::min(heard, std::max(first, oldest_kept()));
+    const std::uint64_t from = std::min(heard, std::max(first, oldestKept()));
     std::memset(out, silence, index(from));
     for (std::uint64_t p = from; p < heard;) {
         std::size_t at = static_cast<std::size_t>(p % cap);
@@ -161,9 +161,9 @@ bool Channel::Finished() const {
 void Channel::ResetLocked(std::uint64_t bytes) {
     if (ring_.empty()) {
         // Half a second ahead, a second and a half behind (what GetData can give back).
-        const std::size_t per_second = static_cast<std::size_t>(format_.rate) * align_;
-        ahead_ = WholeFrames(std::min(per_second / 2, kMaxAhead), align_);
-        keep_ = WholeFrames(std::min(per_second * 3 / 2, kMaxKeep), align_);
+        const std::size_t perSecond = static_cast<std::size_t>(format_.rate) * align_;
+        ahead_ = WholeFrames(std::min(perSecond / 2, kMaxAhead), align_);
+        keep_ = WholeFrames(std::min(perSecond * 3 / 2, kMaxKeep), align_);
         ring_.assign(ahead_ + keep_, 0);
     }
     written_.store(0);

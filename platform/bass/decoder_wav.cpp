@@ -17,11 +17,11 @@ static_assert(std::endian::native == std::endian::little, "samples are passed on
 
 class WavDecoder : public Decoder {
   public:
-    WavDecoder(SNDFILE* file, const SF_INFO& info, bool eight_bit, bool floating)
+    WavDecoder(SNDFILE* file, const SF_INFO& info, bool eightBit, bool floating)
         : file_(file), floating_(floating) {
         format_.rate = static_cast<std::uint32_t>(info.samplerate);
         format_.channels = static_cast<std::uint16_t>(info.channels);
-        format_.bits = eight_bit ? 8 : 16;
+        format_.bits = eightBit ? 8 : 16;
         frames_ = static_cast<std::uint64_t>(info.frames);
         type_ = kTypeWav;
     }

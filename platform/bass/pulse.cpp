@@ -102,9 +102,9 @@ class PulseBackendImpl : public Backend {
         EnsureStarted();
         if (!connection_.Ready() || device < 0) return std::nullopt;
         struct Listing {
-            bool have_server = false;
-            bool have_list = false;
-            std::string default_name;
+            bool haveServer = false;
+            bool haveList = false;
+            std::string defaultName;
             std::vector<std::string> names;
         } listing;
         connection_.Lock();
@@ -115,9 +115,9 @@ class PulseBackendImpl : public Backend {
                 [](pa_context*, const pa_server_info* info, void* data) {
                     auto* l = static_cast<Listing*>(data);
                     if (info != nullptr && info->default_source_name != nullptr) {
-                        l->default_name = info->default_source_name;
+                        l->defaultName = info->default_source_name;
                     }
-                    l->have_server = true;
+                    l->haveServer = true;
                     pulse::Connection::Instance().Signal();
                 },
                 &listing);
@@ -129,19 +129,19 @@ class PulseBackendImpl : public Backend {
                         l->names.emplace_back(info->name);
                         return;
                     }
-                    l->have_list = true;
+                    l->haveList = true;
                     pulse::Connection::Instance().Signal();
                 },
                 &listing);
-            const bool server_done = connection_.Await(server, kReplyTimeout);
-            const bool list_done = connection_.Await(list, kReplyTimeout);
-            ok = server_done && list_done && listing.have_server && listing.have_list;
+            const bool serverDone = connection_.Await(server, kReplyTimeout);
+            const bool listDone = connection_.Await(list, kReplyTimeout);
+            ok = serverDone && listDone && listing.haveServer && listing.haveList;
         }
         connection_.Unlock();
         if (!ok) return std::nullopt;
         auto& names = listing.names;
         std::stable_partition(names.begin(), names.end(),
-                              [&](const std::string& n) { return n == listing.default_name; });
+                              [&](const std::string& n) { return n == listing.defaultName; });
         if (static_cast<std::size_t>(device) >= names.size()) return std::nullopt;
         return names[static_cast<std::size_t>(device)];
     }

@@ -74,7 +74,7 @@ class VirtualOutput : public Output {
         const std::uint64_t target = heard_ + format_.rate * std::uint64_t{ms} / 1000 * align;
         const std::uint64_t ahead = format_.rate * std::uint64_t{latency_ms} / 1000 * align;
         // Take samples up to the latency beyond the new time, waiting for the decoder.
-        const auto give_up = Clock::now() + kDecodeWait;
+        const auto giveUp = Clock::now() + kDecodeWait;
         std::uint8_t block[4096];
         while (pulled_ < target + ahead) {
             std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
@@ -83,14 +83,14 @@ class VirtualOutput : public Output {
             pending_.insert(pending_.end(), block, block + got);
             pulled_ += got;
             if (got == 0) {
-                if (source_.Finished() || Clock::now() > give_up) break;
+                if (source_.Finished() || Clock::now() > giveUp) break;
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         }
         const std::uint64_t now = std::min(target, pulled_);
-        const auto heard_now = static_cast<std::ptrdiff_t>(now - heard_);
-        log.insert(log.end(), pending_.begin(), pending_.begin() + heard_now);
-        pending_.erase(pending_.begin(), pending_.begin() + heard_now);
+        const auto heardNow = static_cast<std::ptrdiff_t>(now - heard_);
+        log.insert(log.end(), pending_.begin(), pending_.begin() + heardNow);
+        pending_.erase(pending_.begin(), pending_.begin() + heardNow);
         heard_ = now;
         if (heard_ == pulled_ && source_.Finished()) done_ = true;
     }

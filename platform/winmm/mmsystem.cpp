@@ -21,14 +21,14 @@ namespace {
 
 std::atomic<Backend*> selected{nullptr};
 
-std::mutex handles_lock;
+std::mutex handlesLock;
 std::unordered_set<HWAVEIN__*>& Handles() {
     static std::unordered_set<HWAVEIN__*> handles;
     return handles;
 }
 
 bool Valid(HWAVEIN h) {
-    std::lock_guard guard(handles_lock);
+    std::lock_guard guard(handlesLock);
     return h != nullptr && Handles().count(h) != 0;
 }
 
@@ -202,7 +202,7 @@ MMRESULT waveInOpen(HWAVEIN* phwi, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWO
     auto handle = std::make_unique<HWAVEIN__>();
     MMRESULT r = winmm::Current().Open(uDeviceID, *pwfx, handle->queue, query, handle->stream);
     if (r != MMSYSERR_NOERROR || query) return r;
-    std::lock_guard guard(winmm::handles_lock);
+    std::lock_guard guard(winmm::handlesLock);
     *phwi = handle.release();
     winmm::Handles().insert(*phwi);
     return MMSYSERR_NOERROR;
@@ -254,7 +254,7 @@ MMRESULT waveInUnprepareHeader(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh) {
 
 MMRESULT waveInClose(HWAVEIN hwi) {
     {
-        std::lock_guard guard(winmm::handles_lock);
+        std::lock_guard guard(winmm::handlesLock);
         if (hwi == nullptr || winmm::Handles().count(hwi) == 0) return MMSYSERR_INVALHANDLE;
         if (!hwi->queue.Empty()) return WAVERR_STILLPLAYING;
         winmm::Handles().erase(hwi);

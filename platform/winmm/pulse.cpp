@@ -225,8 +225,8 @@ class PulseBackendImpl : public Backend, private pulse::Client {
     }
 
     void Publish() {
-        auto is_default = [this](const Source& s) { return s.name == pending_default_; };
-        std::stable_partition(pending_.begin(), pending_.end(), is_default);
+        auto isDefault = [this](const Source& s) { return s.name == pending_default_; };
+        std::stable_partition(pending_.begin(), pending_.end(), isDefault);
         {
             std::lock_guard guard(list_lock_);
             devices_.swap(pending_);

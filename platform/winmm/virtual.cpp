@@ -24,7 +24,7 @@ struct Device {
 
 // Everything below is guarded by this lock; a delivery holds it while it fills the queues, as
 // the sound server's thread does, so the signal must not call back into these functions.
-std::mutex state_lock;
+std::mutex stateLock;
 std::vector<std::shared_ptr<Device>> devices;
 
 class VirtualStream : public winmm::Stream {
@@ -35,7 +35,7 @@ class VirtualStream : public winmm::Stream {
         device_->streams.push_back(this);
     }
     ~VirtualStream() override {
-        std::lock_guard guard(state_lock);
+        std::lock_guard guard(stateLock);
         auto& s = device_->streams;
         s.erase(std::remove(s.begin(), s.end(), this), s.end());
     }
@@ -97,12 +97,12 @@ void RemoveAll() {
 class VirtualBackendImpl : public winmm::Backend {
   public:
     UINT NumDevs() override {
-        std::lock_guard guard(state_lock);
+        std::lock_guard guard(stateLock);
         return static_cast<UINT>(devices.size());
     }
 
     bool Caps(UINT device, WAVEINCAPSA& caps) override {
-        std::lock_guard guard(state_lock);
+        std::lock_guard guard(stateLock);
         auto d = Find(device);
         if (!d) return false;
         caps = WAVEINCAPSA{};
@@ -117,7 +117,7 @@ class VirtualBackendImpl : public winmm::Backend {
 
     MMRESULT Open(UINT device, const WAVEFORMATEX& format, winmm::InputQueue& queue, bool query,
                   std::unique_ptr<winmm::Stream>& stream) override {
-        std::lock_guard guard(state_lock);
+        std::lock_guard guard(stateLock);
         auto d = Find(device);
         if (!d) return MMSYSERR_BADDEVICEID;
         if (d->open_error != MMSYSERR_NOERROR) return d->open_error;
@@ -133,7 +133,7 @@ class VirtualBackendImpl : public winmm::Backend {
 
 void Use() {
     {
-        std::lock_guard guard(state_lock);
+        std::lock_guard guard(stateLock);
         RemoveAll();
     }
     winmm::SelectBackend(&winmm::VirtualBackend());
@@ -141,14 +141,14 @@ void Use() {
 
 void UseSoundServer() {
     {
-        std::lock_guard guard(state_lock);
+        std::lock_guard guard(stateLock);
         RemoveAll();
     }
     winmm::SelectBackend(nullptr);
 }
 
 UINT AddDevice(const std::string& name, DWORD formats) {
-    std::lock_guard guard(state_lock);
+    std::lock_guard guard(stateLock);
     auto d = std::make_shared<Device>();
     d->name = name;
     d->formats = formats;
@@ -157,7 +157,7 @@ UINT AddDevice(const std::string& name, DWORD formats) {
 }
 
 void RemoveDevice(UINT device) {
-    std::lock_guard guard(state_lock);
+    std::lock_guard guard(stateLock);
     auto d = Find(device);
     if (!d) return;
     d->removed = true;
@@ -167,36 +167,36 @@ void RemoveDevice(UINT device) {
 }
 
 void RenameDevice(UINT device, const std::string& name) {
-    std::lock_guard guard(state_lock);
+    std::lock_guard guard(stateLock);
     if (auto d = Find(device)) d->name = name;
 }
 
 void SetFormats(UINT device, DWORD formats) {
-    std::lock_guard guard(state_lock);
+    std::lock_guard guard(stateLock);
     if (auto d = Find(device)) d->formats = formats;
 }
 
 void SetOpenError(UINT device, MMRESULT error) {
-    std::lock_guard guard(state_lock);
+    std::lock_guard guard(stateLock);
     if (auto d = Find(device)) d->open_error = error;
 }
 
 void Deliver(UINT device, std::size_t frames, const Signal& signal) {
-    std::lock_guard guard(state_lock);
+    std::lock_guard guard(stateLock);
     if (auto d = Find(device)) {
         for (VirtualStream* s : d->streams) s->Deliver(frames, signal);
     }
 }
 
 void DeliverMs(UINT device, std::uint32_t ms, const Signal& signal) {
-    std::lock_guard guard(state_lock);
+    std::lock_guard guard(stateLock);
     if (auto d = Find(device)) {
         for (VirtualStream* s : d->streams) s->DeliverMs(ms, signal);
     }
 }
 
 int OpenHandles(UINT device) {
-    std::lock_guard guard(state_lock);
+    std::lock_guard guard(stateLock);
     auto d = Find(device);
     return d ? static_cast<int>(d->streams.size()) : 0;
 }
