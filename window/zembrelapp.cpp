@@ -6,6 +6,7 @@
 #include "engine/global.h"
 #include "library/Files.h"
 #include "platform/vcl/CustomForm.h"
+#include "platform/vcl/FontMapping.h"
 #include "platform/vcl/Forms.h"
 #include "window/Images.h"
 #include "window/main.h"
@@ -58,6 +59,7 @@ int ProgramMain() {
 }
 
 int main(int argc, char** argv) {
+    UseFontMapping();
     ZembrelApplication app(argc, argv);
     return ProgramMain();
 }
