@@ -1,6 +1,7 @@
 #include "platform/vcl/Dialogs.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QString>
 #include <cstdio>
@@ -76,4 +77,17 @@ int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) {
     }
     box.setStandardButtons(QtButtons(buttons));
     return FromQt(box.exec());
+}
+
+std::string InputBox(const std::string& caption, const std::string& prompt,
+                     const std::string& text) {
+    if (DialogSystem.InputBox) return DialogSystem.InputBox(InputBoxCall{caption, prompt, text});
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return text;
+    QInputDialog box(QApplication::activeWindow());
+    box.setWindowTitle(QString::fromStdString(caption));
+    box.setLabelText(QString::fromStdString(prompt));
+    box.setTextValue(QString::fromStdString(text));
+    box.setInputMode(QInputDialog::TextInput);
+    if (box.exec() != QDialog::Accepted) return text;
+    return box.textValue().toStdString();
 }

@@ -1,4 +1,4 @@
-// Message and confirmation boxes, and the colour dialog. They are modal and run the window's
+// Message, confirmation and input boxes, and the colour dialog. They are modal and run the window's
 // message loop, so timers keep firing while one is open. Tests put their own answers in through
 // DialogSystem.
 #pragma once
@@ -32,6 +32,17 @@ void ShowMessage(const std::string& text);
 // A box with the given buttons; returns the result of the button pressed (mrYes, mrNo, ...).
 int MessageDlg(const std::string& text, TMsgDlgType type, int buttons);
 
+struct InputBoxCall {
+    std::string caption;
+    std::string prompt;
+    std::string text;  // the edit field's text when the box opens
+};
+
+// A box with an edit field and OK and Cancel: the text given back after OK, the text it
+// opened with after Cancel or the close box.
+std::string InputBox(const std::string& caption, const std::string& prompt,
+                     const std::string& text);
+
 // The colour dialog: Execute shows it preset to Color; true when the user confirmed, with the
 // chosen colour in Color (0x00BBGGRR).
 class TColorDialog {
@@ -42,9 +53,11 @@ class TColorDialog {
 
 // The boxes and dialogs the user answers; tests put their own in. An empty entry shows the real
 // one. Message answers ShowMessage and MessageDlg with a result (mrYes, mrOk, ...); ChooseColor
-// answers the colour dialog, true with the chosen colour in its argument.
+// answers the colour dialog, true with the chosen colour in its argument; InputBox answers the
+// input box with the text given back.
 struct DialogSystemCalls {
     std::function<int(const MessageBoxCall&)> Message{};
     std::function<bool(std::uint32_t& color)> ChooseColor{};
+    std::function<std::string(const InputBoxCall&)> InputBox{};
 };
 extern DialogSystemCalls DialogSystem;
