@@ -14,6 +14,7 @@ TransportState Transport;
 PlaybackState Playback;
 WindowState Window;
 SliderState Slider;
+GridState Grid;
 
 namespace {
 
@@ -70,4 +71,5 @@ void ResetSharedState() {
     Playback = PlaybackState();
     Window = WindowState();
     Slider = SliderState();
+    Grid = GridState();
 }

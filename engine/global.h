@@ -233,6 +233,14 @@ struct WindowState {
     std::string FailedMonitorDevice;
 };
 
+// The file grid's cell being painted and, after a mouse release in the grid, the cell under the
+// pointer; ClickedRow is that release's row (0 the header, -1 outside every cell).
+struct GridState {
+    std::int32_t GridCol = 0;
+    std::int32_t GridRow = 0;
+    std::int32_t ClickedRow = 0;
+};
+
 struct SliderState {
     std::int32_t PosSliderOrigin = 0;
     std::int32_t VolSliderOrigin = 0;
@@ -266,6 +274,7 @@ extern TransportState Transport;
 extern PlaybackState Playback;
 extern WindowState Window;
 extern SliderState Slider;
+extern GridState Grid;
 
 // Whether a recording is made as WAV: the WAV flag without the MP3 flag. With both set (a
 // hand-edited settings file) MP3 is recorded, as the format labels and the format dialog show.

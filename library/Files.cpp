@@ -103,6 +103,8 @@ void LoadSettings() {
         }
 
         View.SortCode = ini.ReadInteger(kSettings, "Sort", 1);
+        // A code no sort knows would leave every row of the grid empty: the file's default.
+        if (View.SortCode < 1 || View.SortCode > 8) View.SortCode = 1;
         View.ShowFileList = ini.ReadBool(kSettings, "File List", true);
         View.ClippingDetection = ini.ReadBool(kSettings, "Clipping Detection", true);
         View.Envelope = ini.ReadBool(kSettings, "Envelope", true);

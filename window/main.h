@@ -164,6 +164,14 @@ class TForm1 : public VclForm {
 
     // Status.cpp: the status tick.
     void TimerStatusTimer(TObject* Sender);
+    // The file grid and its popup menu's Play and Stop (FileGrid.cpp).
+    void SGridFilesDrawCell(TObject* Sender, int ACol, int ARow, TRect Rect, unsigned State);
+    void SGridFilesSelectCell(TObject* Sender, int ACol, int ARow, bool& CanSelect);
+    void SGridFilesMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void SGridFilesDblClick(TObject* Sender);
+    void SGridFilesClick(TObject* Sender);
+    void pmenuPlayClick(TObject* Sender = nullptr);
+    void pmenuStopClick(TObject* Sender = nullptr);
 
   protected:
     // Minimising and restoring the window are the application's minimise and restore events.
