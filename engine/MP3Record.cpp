@@ -20,10 +20,6 @@ const char* const kConvertingText = "Converting in progress...";
 const char* const kBusyConverting =
     "A file is being converted to MP3. The MP3 recording can start when the conversion has "
     "finished.";
-const char* const kBusyRecording =
-    "An MP3 recording is running. Stop it before converting a file to MP3.";
-const char* const kBusyConvertingAgain =
-    "A file is being converted to MP3 already. Wait until it has finished.";
 
 // A stop shows message boxes, which run the window's message loop; a stop asked for from inside
 // one of them finds this set and leaves the running stop to finish.

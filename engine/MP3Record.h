@@ -22,6 +22,11 @@ extern Mp3RecordOutlets Mp3RecordUi;
 // The encoder library, by the name the program knows it under.
 inline constexpr const char* kLameLibraryName = "lame_enc.dll";
 inline constexpr const char* kLameMissingText = "Lame_enc.dll did not found";
+// Why a conversion cannot start while the encoder is held.
+inline constexpr const char* kBusyRecording =
+    "An MP3 recording is running. Stop it before converting a file to MP3.";
+inline constexpr const char* kBusyConvertingAgain =
+    "A file is being converted to MP3 already. Wait until it has finished.";
 
 // What the MP3 recording asks of the window, which puts its own in when a recording starts;
 // tests put theirs in. An empty entry does nothing.

@@ -18,6 +18,7 @@
 #include "platform/win/Windows.h"
 #include "platform/winmm/mmsystem.h"
 #include "ui_main.h"
+#include "window/FileCommands.h"
 #include "window/Transport.h"
 
 namespace fs = std::filesystem;
@@ -374,6 +375,7 @@ void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
         Transport.ExitUnderWay = false;
         return;
     }
+    CancelConversion();
     StopRecording();
     CloseMixerWindows(kCloseQueryMixerTitles);
     Application->ProcessMessages();
@@ -396,6 +398,7 @@ void TForm1::menuExitClick(TObject*) {
         Transport.ExitUnderWay = false;
         return;
     }
+    CancelConversion();
     StopRecording();
     if (Transport.Playing) {
         BASS_ChannelStop(Playback.PlayStream);

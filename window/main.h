@@ -172,6 +172,13 @@ class TForm1 : public VclForm {
     void SGridFilesClick(TObject* Sender);
     void pmenuPlayClick(TObject* Sender = nullptr);
     void pmenuStopClick(TObject* Sender = nullptr);
+    // Rename, delete and convert from the File menu and the popup menu (FileCommands.cpp).
+    void menuRenameClick(TObject* Sender = nullptr);
+    void menuDeleteClick(TObject* Sender = nullptr);
+    void menuWav2MP3Click(TObject* Sender = nullptr);
+    void pmenuRenameClick(TObject* Sender = nullptr);
+    void pmenuDeleteClick(TObject* Sender = nullptr);
+    void pmenuWav2Mp3Click(TObject* Sender = nullptr);
 
   protected:
     // Minimising and restoring the window are the application's minimise and restore events.

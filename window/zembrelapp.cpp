@@ -9,6 +9,7 @@
 #include "platform/vcl/FontMapping.h"
 #include "platform/vcl/Forms.h"
 #include "window/Images.h"
+#include "window/convert.h"
 #include "window/main.h"
 
 namespace {
@@ -41,6 +42,7 @@ int ProgramMain() {
     // The main window first: its creation handler runs before any other form exists.
     auto* form1 = new TForm1();
     auto* form2 = new TForm2();
+    auto* formConvert = new TFormConvert(form1);
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect desktop = screen->availableGeometry();
@@ -51,6 +53,7 @@ int ProgramMain() {
 
     // The forms go in the reverse order of their creation; the main window's destruction
     // releases the hot keys and the audio library.
+    delete formConvert;
     delete form2;
     delete form1;
     ReleaseFilesState();

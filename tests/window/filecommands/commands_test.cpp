@@ -1,0 +1,393 @@
+// The file commands on CurrentFile in the whole window offscreen, each in a scratch recordings
+// folder: the rename with its input box and replace question (cancel, unchanged, onto another
+// file, a case-only rename, a link to the same file, a folder in the name, failures), the
+// delete (No, Yes while playing, a failure), and the conversion to MP3 with its dialog (the
+// extension test, an existing target, cancel by the button and by the close box, the labels,
+// the encoder in use, and the main window closing while it runs).
+#include <QPushButton>
+#include <deque>
+#include <fstream>
+#include <optional>
+
+#include "tests/support/mp3.h"
+#include "tests/support/system_calls.h"
+#include "tests/window/playback/fixture.h"
+#include "window/FileCommands.h"
+#include "window/convert.h"
+
+namespace playback_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileCommands : public WindowFixture {
+  protected:
+    void SetUp() override {
+        dialogs.emplace(DialogSystem, DialogSystemCalls{});
+        WindowFixture::SetUp();
+        DialogSystem.Message = [this](const MessageBoxCall& call) {
+            messages.push_back(call.text);
+            if ((call.buttons & mbYes) == 0) return mrOk;
+            questions.push_back(call.text);
+            if (answers.empty()) return mrNo;
+            const int answer = answers.front();
+            answers.pop_front();
+            return answer;
+        };
+        DialogSystem.InputBox = [this](const InputBoxCall& call) {
+            inputs.push_back(call);
+            return typed ? *typed : call.text;
+        };
+        AddDevice();
+    }
+    void TearDown() override {
+        Application->OnProcessMessages = nullptr;
+        FileCommandsSystem = FileCommandsSystemCalls{};
+        delete formConvert;
+        formConvert = nullptr;
+        WindowFixture::TearDown();
+    }
+
+    // The forms in the program's order.
+    void Start() {
+        Create();
+        formConvert = new TFormConvert(form1);
+        ASSERT_EQ(fs::current_path(), folder);
+    }
+    std::vector<std::string> Listed() const {
+        std::vector<std::string> names;
+        for (int i = 1; i <= FileList.FileCount; ++i) names.push_back(FileList.FileNames[i]);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::string Read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void Write(const fs::path& p, const std::string& bytes) {
+        basstest::WriteBytes(p, bytes);
+    }
+
+    std::optional<testsupport::ScopedSystemCalls<DialogSystemCalls>> dialogs;
+    std::deque<int> answers;
+    std::vector<std::string> questions;
+    std::vector<InputBoxCall> inputs;
+    std::optional<std::string> typed;  // the input box's answer; none: Cancel
+    TFormConvert* formConvert = nullptr;
+};
+
+using Names = std::vector<std::string>;
+
+// --- Rename ---
+
+TEST_F(FileCommands, RenameThatChangesNothingRenamesNothingButHasStoppedThePlayback) {
+    WriteWav("take.wav", 44100, 2, 16, 4410);
+    Start();
+    const std::optional<std::string> answers[] = {std::nullopt, "take", ""};
+    for (const auto& answer : answers) {
+        Selection.CurrentFile = "take.wav";
+        PlayCurrentFile();
+        ASSERT_TRUE(Transport.Playing);
+        typed = answer;
+        RenameCurrentFile();
+        EXPECT_FALSE(Transport.Playing) << answer.value_or("cancel");
+        EXPECT_EQ(Selection.CurrentFile, "take.wav");
+        EXPECT_EQ(Listed(), Names{"take.wav"});
+        EXPECT_TRUE(questions.empty());
+    }
+    ASSERT_EQ(inputs.size(), 3u);
+    EXPECT_EQ(inputs[0].caption, "重命名文件");
+    EXPECT_EQ(inputs[0].prompt, "");
+    EXPECT_EQ(inputs[0].text, "take");
+}
+
+TEST_F(FileCommands, RenameOntoAnotherFileReplacesItOnlyAfterYes) {
+    WriteWav("a.wav", 44100, 2, 16, 4410);
+    const std::string a = Read(folder / "a.wav");
+    Write(folder / "b.wav", std::string(100, 'b'));
+    Start();
+    typed = "b";
+    for (int answer : {mrNo, mrYes}) {
+        answers = {answer};
+        Selection.CurrentFile = "a.wav";
+        RenameCurrentFile();
+        ASSERT_EQ(questions.size(), answer == mrNo ? 1u : 2u);
+        EXPECT_EQ(questions.back(), "b 已存在.\rDo you want to replace it?");
+    }
+    EXPECT_EQ(Selection.CurrentFile, "b.wav");
+    EXPECT_FALSE(fs::exists(folder / "a.wav"));
+    EXPECT_EQ(Read(folder / "b.wav"), a);
+    EXPECT_EQ(Listed(), Names{"b.wav"});
+}
+
+TEST_F(FileCommands, RenameOfTheSameFileUnderAnotherNameAsksNothingAndLosesNothing) {
+    WriteWav("take.wav", 44100, 2, 16, 4410);
+    const std::string take = Read(folder / "take.wav");
+    fs::create_symlink("take.wav", folder / "alias.wav");
+    Start();
+    struct Case {
+        const char* from;
+        const char* typed;
+        const char* to;
+    };
+    // Another letter case; then a name that is a link to the file itself.
+    const Case cases[] = {{"take.wav", "Take", "Take.wav"}, {"Take.wav", "alias", "alias.wav"}};
+    for (const Case& c : cases) {
+        Selection.CurrentFile = c.from;
+        typed = c.typed;
+        RenameCurrentFile();
+        EXPECT_TRUE(questions.empty()) << c.to;
+        EXPECT_EQ(Selection.CurrentFile, c.to);
+        EXPECT_FALSE(fs::exists(folder / c.from)) << c.from;
+        EXPECT_EQ(Read(folder / c.to), take) << c.to;
+    }
+    EXPECT_FALSE(fs::is_symlink(folder / "alias.wav"));
+    EXPECT_EQ(Listed(), Names{"alias.wav"});
+}
+
+TEST_F(FileCommands, RenameWithAFolderInTheNameMovesTheFileOutOfTheList) {
+    WriteWav("take.wav", 44100, 2, 16, 4410);
+    fs::create_directory(folder / "kept");
+    Start();
+    Selection.CurrentFile = "take.wav";
+    typed = "kept/take";
+    RenameCurrentFile();
+    EXPECT_TRUE(fs::exists(folder / "kept" / "take.wav"));
+    EXPECT_EQ(Selection.CurrentFile, "kept/take.wav");
+    EXPECT_EQ(Listed(), Names{});
+}
+
+TEST_F(FileCommands, AFailedRenameSaysWhyKeepsEveryFileAndTheCurrentFile) {
+    WriteWav("a.wav", 44100, 2, 16, 4410);
+    Write(folder / "b.wav", std::string(100, 'b'));
+    Start();
+    // A folder that does not exist: the system's own failure.
+    Selection.CurrentFile = "a.wav";
+    typed = "missing/a";
+    RenameCurrentFile();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0],
+              "The file a.wav cannot be renamed to missing/a.wav: No such file or directory.");
+    EXPECT_EQ(Selection.CurrentFile, "a.wav");
+
+    // Onto another file, after Yes, when the rename fails: that file is still there.
+    FileCommandsSystem.Rename = [](const std::string&, const std::string&) { return EIO; };
+    typed = "b";
+    answers = {mrYes};
+    RenameCurrentFile();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_NE(messages[2].find("Input/output error"), std::string::npos) << messages[2];
+    EXPECT_EQ(Read(folder / "b.wav"), std::string(100, 'b'));
+    EXPECT_EQ(Selection.CurrentFile, "a.wav");
+    EXPECT_EQ(Listed(), (Names{"a.wav", "b.wav"}));
+}
+
+// --- Delete ---
+
+TEST_F(FileCommands, DeleteAsksFirstAndStopsThePlaybackOnlyAfterYes) {
+    WriteWav("a.wav", 44100, 2, 16, 44100);
+    WriteWav("b.wav", 44100, 2, 16, 4410);
+    Start();
+    Play("a.wav");
+    ASSERT_TRUE(Transport.Playing);
+    answers = {mrNo};
+    DeleteCurrentFile();
+    EXPECT_TRUE(Transport.Playing);
+    EXPECT_TRUE(fs::exists(folder / "a.wav"));
+
+    // A full path is asked about by its file name.
+    Selection.CurrentFile = (folder / "a.wav").string();
+    answers = {mrYes};
+    DeleteCurrentFile();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[1], "Are you sure you want to delete a.wav?");
+    EXPECT_FALSE(Transport.Playing);
+    EXPECT_FALSE(fs::exists(folder / "a.wav"));
+    EXPECT_EQ(Selection.CurrentFile, "");
+    EXPECT_EQ(Listed(), Names{"b.wav"});
+
+    // No file at CurrentFile: nothing is asked.
+    Selection.CurrentFile = "a.wav";
+    DeleteCurrentFile();
+    EXPECT_EQ(questions.size(), 2u);
+}
+
+TEST_F(FileCommands, AFailedDeleteSaysWhyAndKeepsTheCurrentFile) {
+    WriteWav("a.wav", 44100, 2, 16, 4410);
+    Start();
+    FileCommandsSystem.Delete = [](const std::string&) { return EPERM; };
+    Selection.CurrentFile = "a.wav";
+    answers = {mrYes};
+    DeleteCurrentFile();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], "The file a.wav cannot be deleted: Operation not permitted.");
+    EXPECT_EQ(Selection.CurrentFile, "a.wav");
+    EXPECT_EQ(Listed(), Names{"a.wav"});
+}
+
+// --- Convert ---
+
+class Convert : public FileCommands {
+  protected:
+    // Acts once, on the given call of ProcessMessages during the conversion.
+    void OnChunk(int call, std::function<void()> act) {
+        Application->OnProcessMessages = [this, call, act, n = 0]() mutable {
+            if (Transport.Converting && FormConvert->isVisible() && shownSource.empty()) {
+                shownSource = FormConvert->LabSource->Caption();
+                shownTarget = FormConvert->LabTarget->Caption();
+                gridEnabledDuring = form1->SGridFiles->Enabled();
+            }
+            if (++n == call) act();
+        };
+    }
+    std::string shownSource, shownTarget;
+    bool gridEnabledDuring = true;
+};
+
+TEST_F(Convert, AWavFileInAnyLetterCaseBecomesAnMp3OfItsLength) {
+    WriteWav("one.wav", 44100, 2, 16, 44100);
+    WriteWav("two.WAV", 22050, 1, 16, 44100);
+    Write(folder / "three.mp3", std::string(100, 'x'));
+    Start();
+    OnChunk(-1, [] {});
+    for (const char* file : {"three.mp3", "notes.txt", "one"}) {
+        Selection.CurrentFile = file;
+        ConvertCurrentFile();
+    }
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Listed(), (Names{"one.wav", "three.mp3", "two.WAV"}));
+
+    struct Case {
+        const char* file;
+        const char* mp3;
+        double seconds;
+    };
+    for (const Case& c : {Case{"one.wav", "one.mp3", 1.0}, Case{"two.WAV", "two.mp3", 2.0}}) {
+        shownSource.clear();
+        gridEnabledDuring = true;
+        Selection.CurrentFile = c.file;
+        ConvertCurrentFile();
+        EXPECT_EQ(shownSource, std::string("来源: ") + c.file);
+        EXPECT_EQ(shownTarget, std::string("目标:  ") + c.mp3);
+        EXPECT_FALSE(gridEnabledDuring);
+        EXPECT_TRUE(form1->SGridFiles->Enabled());
+        EXPECT_FALSE(FormConvert->isVisible());
+        EXPECT_FALSE(Transport.Converting);
+        const auto decoded = mp3test::Decode(mp3test::ReadFile(folder / c.mp3));
+        ASSERT_TRUE(decoded.ok) << decoded.error;
+        // The encoder adds its delay and pads the last frame.
+        EXPECT_NEAR(static_cast<double>(decoded.Frames()) / decoded.rate, c.seconds, 0.1);
+    }
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(Listed(), (Names{"one.mp3", "one.wav", "three.mp3", "two.WAV", "two.mp3"}));
+}
+
+TEST_F(Convert, AnExistingTargetIsReplacedOnlyAfterYesAndNoShowsNoDialog) {
+    WriteWav("take.wav", 44100, 2, 16, 44100);
+    Write(folder / "take.mp3", std::string(100, 'o'));
+    Start();
+    int shown = 0;
+    QObject::connect(FormConvert, &VclDialog::shown, FormConvert, [&] { ++shown; });
+    Selection.CurrentFile = "take.wav";
+    answers = {mrNo};
+    ConvertCurrentFile();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "take.mp3 already exists.\rDo you want to overwrite it?");
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(Read(folder / "take.mp3"), std::string(100, 'o'));
+
+    answers = {mrYes};
+    ConvertCurrentFile();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(mp3test::Decode(mp3test::ReadFile(folder / "take.mp3")).ok);
+}
+
+TEST_F(Convert, CancelByTheButtonOrTheCloseBoxLeavesNoMp3) {
+    WriteWav("take.wav", 44100, 2, 16, 441000);
+    Start();
+    const std::function<void()> cancels[] = {
+        [] { qobject_cast<QPushButton*>(FormConvert->BtnCancel->Widget())->click(); },
+        [] { FormConvert->close(); },
+    };
+    for (const auto& cancel : cancels) {
+        int chunks = 0;
+        OnChunk(5, cancel);
+        const auto counting = Application->OnProcessMessages;
+        Application->OnProcessMessages = [&] {
+            ++chunks;
+            counting();
+        };
+        Selection.CurrentFile = "take.wav";
+        ConvertCurrentFile();
+        EXPECT_GE(chunks, 5);
+        EXPECT_LT(chunks, 12) << "the conversion stops after the chunk in hand";
+        EXPECT_FALSE(fs::exists(folder / "take.mp3"));
+        EXPECT_EQ(Listed(), Names{"take.wav"});
+        EXPECT_FALSE(FormConvert->isVisible());
+        EXPECT_TRUE(form1->SGridFiles->Enabled());
+        EXPECT_FALSE(Transport.Converting);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Convert, NothingIsDeletedOrStartedWhileTheEncoderIsInUse) {
+    WriteWav("take.wav", 44100, 2, 16, 441000);
+    WriteWav("other.wav", 44100, 2, 16, 4410);
+    Write(folder / "other.mp3", std::string(100, 'o'));
+    Start();
+    // An MP3 recording holds the encoder: no question, no delete, no dialog.
+    Mp3Encoder.LameUser = Mp3EncoderUser::Recording;
+    Selection.CurrentFile = "other.wav";
+    ConvertCurrentFile();
+    Mp3Encoder.LameUser = Mp3EncoderUser::None;
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], kBusyRecording);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(Read(folder / "other.mp3"), std::string(100, 'o'));
+    messages.clear();
+
+    // During a conversion: the File menu's convert item and an MP3 recording by F5 are refused.
+    Settings.Wav = false;
+    Settings.MP3 = true;
+    OnChunk(3, [this] {
+        Selection.CurrentFile = "other.wav";
+        form1->menuWav2MP3Click();
+        Selection.CurrentFile = "take.wav";
+        form1->WMHotKey(HotKeyRecord, 0);
+    });
+    Selection.CurrentFile = "take.wav";
+    ConvertCurrentFile();
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            kBusyConvertingAgain,
+                            "A file is being converted to MP3. The MP3 recording can start when "
+                            "the conversion has finished."}));
+    EXPECT_FALSE(Transport.Recording);
+    EXPECT_EQ(Read(folder / "other.mp3"), std::string(100, 'o'));
+    const auto decoded = mp3test::Decode(mp3test::ReadFile(folder / "take.mp3"));
+    ASSERT_TRUE(decoded.ok);
+    EXPECT_NEAR(static_cast<double>(decoded.Frames()) / decoded.rate, 10.0, 0.06);
+}
+
+TEST_F(Convert, ClosingTheWindowOrExitingDuringAConversionCancelsItAndSavesTheSettings) {
+    WriteWav("take.wav", 44100, 2, 16, 441000);
+    Start();
+    const fs::path ini = dir / "zembrelapp.INI";
+    const std::function<void()> exits[] = {
+        [this] { form1->close(); },
+        [this] { form1->menuExitClick(); },
+    };
+    for (const auto& exit : exits) {
+        fs::remove(ini);
+        OnChunk(4, exit);
+        Selection.CurrentFile = "take.wav";
+        ConvertCurrentFile();
+        EXPECT_FALSE(fs::exists(folder / "take.mp3"));
+        EXPECT_FALSE(Transport.Converting);
+        EXPECT_FALSE(FormConvert->isVisible());
+        EXPECT_TRUE(fs::exists(ini)) << "the settings were saved";
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
+}  // namespace
+}  // namespace playback_test
