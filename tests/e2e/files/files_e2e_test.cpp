@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "tests/support/mp3.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/signals.h"
+#include "tests/support/system_calls.h"
 #include "tests/support/winmm.h"
 #include "window/Images.h"
 #include "window/Transport.h"
@@ -103,10 +105,11 @@ class WholeWindow : public ::testing::Test {
         root = tmp.path();
         recordings = root + "/recordings";
         fs::create_directories(recordings);
-        DialogSystem.Message = [this](const MessageBoxCall& call) {
-            messages.push_back(call.text);
-            return mrOk;
-        };
+        dialogs.emplace(DialogSystem,
+                        DialogSystemCalls{.Message = [this](const MessageBoxCall& call) {
+                            messages.push_back(call.text);
+                            return mrOk;
+                        }});
     }
 
     void TearDown() override {
@@ -116,7 +119,7 @@ class WholeWindow : public ::testing::Test {
         delete form2;
         delete form1;
         CloseCaptureDevice();
-        DialogSystem = DialogSystemCalls{};
+        dialogs.reset();
         SetSettingsFileName("");
         ReleaseFilesState();
         ResetSharedState();
@@ -184,6 +187,7 @@ class WholeWindow : public ::testing::Test {
     TForm1* form1 = nullptr;
     TForm2* form2 = nullptr;
     TFormConvert* formConvert = nullptr;
+    std::optional<testsupport::ScopedSystemCalls<DialogSystemCalls>> dialogs;
 };
 
 TEST_F(WholeWindow, ARecordingIsConvertedRenamedAndDeletedThroughTheFileGrid) {
@@ -232,7 +236,8 @@ TEST_F(WholeWindow, ARecordingIsConvertedRenamedAndDeletedThroughTheFileGrid) {
     ASSERT_EQ(FileList.RowFiles[1], "record001.mp3");
     Screenshot("file-grid.png", form1);
 
-    // The MP3 renamed from the popup menu, the name typed into the input box.
+    // The MP3 renamed from the popup menu, the name typed into the input box; from here on the
+    // boxes are the real ones.
     DialogSystem.Message = nullptr;
     ASSERT_TRUE(ClickAt(Row(1), 1));
     ASSERT_TRUE(PumpUntil([] { return Selection.CurrentFile == "record001.mp3"; }, 2s));

@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "tests/support/mp3.h"
-#include "tests/support/system_calls.h"
 #include "tests/window/playback/fixture.h"
 #include "window/FileCommands.h"
 #include "window/convert.h"
@@ -23,8 +22,8 @@ namespace fs = std::filesystem;
 class FileCommands : public WindowFixture {
   protected:
     void SetUp() override {
-        dialogs.emplace(DialogSystem, DialogSystemCalls{});
         WindowFixture::SetUp();
+        // The fixture's guard puts the dialogs back after the test.
         DialogSystem.Message = [this](const MessageBoxCall& call) {
             messages.push_back(call.text);
             if ((call.buttons & mbYes) == 0) return mrOk;
@@ -68,7 +67,6 @@ class FileCommands : public WindowFixture {
         basstest::WriteBytes(p, bytes);
     }
 
-    std::optional<testsupport::ScopedSystemCalls<DialogSystemCalls>> dialogs;
     std::deque<int> answers;
     std::vector<std::string> questions;
     std::vector<InputBoxCall> inputs;
