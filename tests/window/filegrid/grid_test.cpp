@@ -410,7 +410,8 @@ TEST_F(FileGrid, EveryCellTextShowsInFullInTheWindowsFontAndCaptionsStayInASongF
     EXPECT_EQ(faces["Liberation Sans"], 7);
 }
 
-TEST_F(FileGrid, ASortCodeNoSortKnowsIsReadAsTheFirstAndTheCurrentRowScrollsIntoView) {
+TEST_F(FileGrid,
+       ASortCodeNoSortKnowsIsReadAsTheFirstAndTheListScrollsToTheCurrentRowAndWithTheThumb) {
     for (int n = 0; n < 40; ++n) WriteWav("f" + std::to_string(100 + n) + ".wav", 8000, 1, 8, 800);
     LoadSettings();
     View.SortCode = 9;
@@ -427,6 +428,16 @@ TEST_F(FileGrid, ASortCodeNoSortKnowsIsReadAsTheFirstAndTheCurrentRowScrollsInto
     ASSERT_EQ(grid->Row(), 36);
     EXPECT_LE(grid->TopRow(), 36);
     EXPECT_GT(grid->TopRow() + grid->VisibleRowCount(), 36);
+
+    // The list follows the scroll bar's thumb while it is dragged.
+    QScrollBar* bar = qobject_cast<VclStringGrid*>(grid->Widget())->ScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    bar->setSliderDown(true);
+    bar->setSliderPosition(4);
+    EXPECT_EQ(grid->TopRow(), 5);
+    bar->setSliderPosition(9);
+    EXPECT_EQ(grid->TopRow(), 10);
+    bar->setSliderDown(false);
 }
 
 }  // namespace
