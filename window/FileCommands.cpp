@@ -16,6 +16,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SysUtils.h"
+#include "window/FileGrid.h"
 #include "window/Playback.h"
 #include "window/convert.h"
 #include "window/main.h"
@@ -44,20 +45,6 @@ bool FileExists(const std::string& path, struct stat* st = nullptr) {
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The extension of the file name (from its last dot on, dot included), or "".
-std::string ExtensionOf(const std::string& path) {
-    const std::string name = FileTitleOf(path);
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos ? "" : name.substr(dot);
-}
-
-std::string UpperAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
 }
 
 // The rename and the delete end a playback of the file before they touch it.
@@ -139,7 +126,7 @@ bool RefuseWhileEncoderBusy() {
 }  // namespace
 
 void ConvertCurrentFile() {
-    if (UpperAscii(ExtensionOf(Selection.CurrentFile)) != ".WAV") return;
+    if (UpperExtension(Selection.CurrentFile) != ".WAV") return;
     if (RefuseWhileEncoderBusy()) return;
     const std::string target = ChangeFileExt(Selection.CurrentFile, ".mp3");
     Selection.ConvertTarget = target;

@@ -12,20 +12,21 @@
 
 const char* const kFileGridCaptions[4] = {"文件名", "持续时间", "大小,KB  ", "日期       时间"};
 
-namespace {
-
-// The extension of a file name from its last dot, ASCII letters in upper case; empty without a
-// dot. A folder part in front does not count.
-std::string UpperExtension(const std::string& path) {
+std::string ExtensionOf(const std::string& path) {
     const std::string name = FileTitleOf(path);
     const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) return "";
-    std::string ext = name.substr(dot);
+    return dot == std::string::npos ? "" : name.substr(dot);
+}
+
+std::string UpperExtension(const std::string& path) {
+    std::string ext = ExtensionOf(path);
     for (char& c : ext) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     return ext;
 }
+
+namespace {
 
 const TBitmap* IconOf(const std::string& cellText) {
     const std::string ext = UpperExtension(cellText);

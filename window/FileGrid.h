@@ -16,6 +16,11 @@ constexpr TColor kGridSelectedTextColor = RGB(0, 0, 128);
 // The header captions of the four columns, blanks included.
 extern const char* const kFileGridCaptions[4];
 
+// The extension of a path's file name, from its last dot on; "" without a dot. A folder part in
+// front does not count. UpperExtension: the same with its ASCII letters in upper case.
+std::string ExtensionOf(const std::string& path);
+std::string UpperExtension(const std::string& path);
+
 // Paints the type icon of the file row GridRow when GridCol is 0, or the whole header when
 // GridRow is 0. Outside a paint of the grid it repaints the grid at once.
 void DrawFileGridCell();
