@@ -234,12 +234,17 @@ class Convert : public FileCommands {
                 shownSource = FormConvert->LabSource->Caption();
                 shownTarget = FormConvert->LabTarget->Caption();
                 gridEnabledDuring = form1->SGridFiles->Enabled();
+                dialogOffCentre =
+                    FormConvert->frameGeometry().center() - form1->frameGeometry().center();
+                dialogModal = FormConvert->isModal() || QApplication::activeModalWidget();
             }
             if (++n == call) act();
         };
     }
     std::string shownSource, shownTarget;
     bool gridEnabledDuring = true;
+    QPoint dialogOffCentre{1000, 1000};
+    bool dialogModal = true;
 };
 
 TEST_F(Convert, AWavFileInAnyLetterCaseBecomesAnMp3OfItsLength) {
@@ -268,6 +273,10 @@ TEST_F(Convert, AWavFileInAnyLetterCaseBecomesAnMp3OfItsLength) {
         EXPECT_EQ(shownSource, std::string("来源: ") + c.file);
         EXPECT_EQ(shownTarget, std::string("目标:  ") + c.mp3);
         EXPECT_FALSE(gridEnabledDuring);
+        EXPECT_LE(dialogOffCentre.manhattanLength(), 2) << "centred on the main window";
+        EXPECT_FALSE(dialogModal);
+        EXPECT_TRUE(FormConvert->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_EQ(FormConvert->size(), QSize(321, 139));
         EXPECT_TRUE(form1->SGridFiles->Enabled());
         EXPECT_FALSE(FormConvert->isVisible());
         EXPECT_FALSE(Transport.Converting);
