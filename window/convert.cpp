@@ -8,7 +8,7 @@
 TFormConvert* FormConvert = nullptr;
 
 template <typename T>
-T* TFormConvert::bind(const char* name) {
+T* TFormConvert::Bind(const char* name) {
     components_.push_back(std::make_unique<T>(findChild<QWidget*>(name)));
     return static_cast<T*>(components_.back().get());
 }
@@ -24,11 +24,11 @@ TFormConvert::TFormConvert(QWidget* parent)
     setFixedSize(size());
     setModal(false);
     BindForm();
-    LabSource = bind<TLabel>("LabSource");
-    LabTarget = bind<TLabel>("LabTarget");
-    Label1 = bind<TLabel>("Label1");
-    ProgressBar1 = bind<TProgressBar>("ProgressBar1");
-    BtnCancel = bind<TBitBtn>("BtnCancel");
+    LabSource = Bind<TLabel>("LabSource");
+    LabTarget = Bind<TLabel>("LabTarget");
+    Label1 = Bind<TLabel>("Label1");
+    ProgressBar1 = Bind<TProgressBar>("ProgressBar1");
+    BtnCancel = Bind<TBitBtn>("BtnCancel");
     // The conversion writes its progress here.
     Mp3RecordUi.ProgressBar1 = ProgressBar1;
     Mp3RecordUi.Label1 = Label1;

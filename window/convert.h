@@ -37,7 +37,7 @@ class TFormConvert : public VclDialog {
 
   private:
     template <typename T>
-    T* bind(const char* name);
+    T* Bind(const char* name);
 
     std::unique_ptr<Ui::TFormConvert> ui_;
     std::vector<std::unique_ptr<TControl>> components_;

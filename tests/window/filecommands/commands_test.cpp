@@ -360,7 +360,7 @@ TEST_F(Convert, NothingIsDeletedOrStartedWhileTheEncoderIsInUse) {
         Selection.CurrentFile = "other.wav";
         form1->menuWav2MP3Click();
         Selection.CurrentFile = "take.wav";
-        form1->WMHotKey(HotKeyRecord, 0);
+        form1->WMHotKey(kHotKeyRecord, 0);
     });
     Selection.CurrentFile = "take.wav";
     ConvertCurrentFile();
