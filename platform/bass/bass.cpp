@@ -116,9 +116,9 @@ class Library {
     DWORD volume = 100;
 
     // Recording side: the devices set up, by number, as the backend names them.
-    std::map<int, std::string> record_devices;
-    int record_device = -1;  // the one the input calls act on; -1 none
-    std::string input_name;  // the text BASS_RecordGetInputName gave last
+    std::map<int, std::string> recordDevices;
+    int recordDevice = -1;  // the one the input calls act on; -1 none
+    std::string inputName;  // the text BASS_RecordGetInputName gave last
 
   private:
     void FeedLoop() {
@@ -157,8 +157,8 @@ DWORD InputFlags(const Input& input) {
 // The input calls' device: its inputs now, or false.
 bool CurrentInputs(Inputs& inputs) {
     Library& lib = Lib();
-    auto it = lib.record_devices.find(lib.record_device);
-    return it != lib.record_devices.end() && Current().GetInputs(it->second, inputs);
+    auto it = lib.recordDevices.find(lib.recordDevice);
+    return it != lib.recordDevices.end() && Current().GetInputs(it->second, inputs);
 }
 
 const Input* FindInput(const Inputs& inputs, int input) {
@@ -311,27 +311,27 @@ DWORD BASS_GetVolume() {
 BOOL BASS_RecordInit(int device) {
     if (device == -1) device = 0;
     bass::Library& lib = Lib();
-    if (device < 0 || lib.record_devices.count(device) != 0) return bass::kFalse;
+    if (device < 0 || lib.recordDevices.count(device) != 0) return bass::kFalse;
     auto name = bass::Current().RecordDevice(device);
     if (!name) return bass::kFalse;
-    lib.record_devices[device] = *name;
-    lib.record_device = device;
+    lib.recordDevices[device] = *name;
+    lib.recordDevice = device;
     return bass::kTrue;
 }
 
 BOOL BASS_RecordSetDevice(DWORD device) {
     bass::Library& lib = Lib();
-    if (device > 0x7FFFFFFF || lib.record_devices.count(static_cast<int>(device)) == 0) {
+    if (device > 0x7FFFFFFF || lib.recordDevices.count(static_cast<int>(device)) == 0) {
         return bass::kFalse;
     }
-    lib.record_device = static_cast<int>(device);
+    lib.recordDevice = static_cast<int>(device);
     return bass::kTrue;
 }
 
 BOOL BASS_RecordFree() {
     bass::Library& lib = Lib();
-    if (lib.record_devices.erase(lib.record_device) == 0) return bass::kFalse;
-    lib.record_device = -1;
+    if (lib.recordDevices.erase(lib.recordDevice) == 0) return bass::kFalse;
+    lib.recordDevice = -1;
     return bass::kTrue;
 }
 
@@ -346,8 +346,8 @@ DWORD BASS_RecordGetInput(int input) {
 // 16 bits (0..100, more counts as 100) sets its level; both may come together.
 BOOL BASS_RecordSetInput(int input, DWORD setting) {
     bass::Library& lib = Lib();
-    auto it = lib.record_devices.find(lib.record_device);
-    if (it == lib.record_devices.end()) return bass::kFalse;
+    auto it = lib.recordDevices.find(lib.recordDevice);
+    if (it == lib.recordDevices.end()) return bass::kFalse;
     std::optional<bool> on;
     if ((setting & BASS_INPUT_ON) != 0) on = true;
     if ((setting & BASS_INPUT_OFF) != 0) on = false;
@@ -363,6 +363,6 @@ const char* BASS_RecordGetInputName(int input) {
     const bass::Input* found = bass::FindInput(inputs, input);
     if (found == nullptr) return nullptr;
     bass::Library& lib = Lib();
-    lib.input_name = found->name;
-    return lib.input_name.c_str();
+    lib.inputName = found->name;
+    return lib.inputName.c_str();
 }

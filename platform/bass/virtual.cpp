@@ -24,7 +24,7 @@ class VirtualOutput;
 struct Devices {
     std::mutex lock;
     bool available = true;
-    std::uint32_t latency_ms = 0;
+    std::uint32_t latencyMs = 0;
     std::vector<VirtualOutput*> outputs;
     std::map<std::uint32_t, std::vector<std::uint8_t>> heard;
     std::vector<bass_virtual::CaptureDevice> capture;
@@ -68,11 +68,11 @@ class VirtualOutput : public Output {
     std::uint32_t volume() const { return volume_; }
 
     // With the devices locked: the clock moves on by ms.
-    void Advance(std::uint32_t ms, std::uint32_t latency_ms, std::vector<std::uint8_t>& log) {
+    void Advance(std::uint32_t ms, std::uint32_t latencyMs, std::vector<std::uint8_t>& log) {
         if (!running_ || done_) return;
         const std::uint64_t align = format_.Align();
         const std::uint64_t target = heard_ + format_.rate * std::uint64_t{ms} / 1000 * align;
-        const std::uint64_t ahead = format_.rate * std::uint64_t{latency_ms} / 1000 * align;
+        const std::uint64_t ahead = format_.rate * std::uint64_t{latencyMs} / 1000 * align;
         // Take samples up to the latency beyond the new time, waiting for the decoder.
         const auto giveUp = Clock::now() + kDecodeWait;
         std::uint8_t block[4096];
@@ -183,7 +183,7 @@ void Use() {
     {
         std::lock_guard guard(State().lock);
         State().available = true;
-        State().latency_ms = 0;
+        State().latencyMs = 0;
         State().heard.clear();
         State().capture.clear();
     }
@@ -201,13 +201,13 @@ void SetOutputAvailable(bool available) {
 
 void SetLatency(std::uint32_t ms) {
     std::lock_guard guard(State().lock);
-    State().latency_ms = ms;
+    State().latencyMs = ms;
 }
 
 void Advance(std::uint32_t ms) {
     std::lock_guard guard(State().lock);
     for (auto* output : State().outputs) {
-        output->Advance(ms, State().latency_ms, State().heard[output->label()]);
+        output->Advance(ms, State().latencyMs, State().heard[output->label()]);
     }
 }
 

@@ -66,8 +66,8 @@ struct TChart::Painting {
         TSeriesPointerStyle style;
         std::int32_t horiz, vert;
         TColor pen, fill;
-        QImage image;  // premultiplied, the mark's centre on pixel (centre_x, centre_y)
-        std::int32_t centre_x, centre_y;
+        QImage image;  // premultiplied, the mark's centre on pixel (centreX, centreY)
+        std::int32_t centreX, centreY;
     };
     std::vector<Mark> marks;
     const Mark& MarkFor(const TSeriesPointer& pointer, TColor fill) {
@@ -92,7 +92,7 @@ struct TChart::Painting {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(ToQColor(m.pen), 1));
         painter.setBrush(ToQColor(fill));
-        const QRectF r(m.centre_x + 0.5 - h, m.centre_y + 0.5 - v, 2.0 * h, 2.0 * v);
+        const QRectF r(m.centreX + 0.5 - h, m.centreY + 0.5 - v, 2.0 * h, 2.0 * v);
         if (m.style == psCircle) {
             painter.drawEllipse(r);
         } else {
@@ -449,16 +449,16 @@ int ConvexHull(const Point* in, int n, Point* out) {
 // and the top in darker shades, the front in the bar's colour. The bar covers the rows from
 // its upper end to its lower end inclusive. Bars are drawn nearest first (Frame::Solid).
 void DrawBar(chart_raster::Frame& f, TBarStyle style, double left, double right, double zero,
-             double value, double depth, TColor color, std::int32_t* cover_top,
-             std::int32_t* cover_bottom) {
+             double value, double depth, TColor color, std::int32_t* coverTop,
+             std::int32_t* coverBottom) {
     const double top = std::min(zero, value);
     const double bottom = std::max(zero, value) + 1;
     chart_raster::Frame::SolidFaces faces;
     // Lit from the front left: the front a little lighter than the bar's colour, the right side
     // in it, the top darker. Narrow bars show mostly their sides, so the sides keep the colour.
-    faces.left_rgb = depth > 0 ? LitRgb(color, 30) : ToRgb(color);
-    faces.right_rgb = ToRgb(color);
-    faces.lid_rgb = ShadedRgb(color, 78);
+    faces.leftRgb = depth > 0 ? LitRgb(color, 30) : ToRgb(color);
+    faces.rightRgb = ToRgb(color);
+    faces.lidRgb = ShadedRgb(color, 78);
     const double d = depth;
 
     if (style == bsRectangle) {
@@ -467,14 +467,14 @@ void DrawBar(chart_raster::Frame& f, TBarStyle style, double left, double right,
                                {right + d, top - d}, {left + d, top - d}, {left, top}};
         const Point lid[4] = {{left, top}, {left + d, top - d}, {right + d, top - d}, {right, top}};
         faces.hull = hull;
-        faces.hull_count = 6;
+        faces.hullCount = 6;
         faces.split[0] = {right, bottom};
         faces.split[1] = {right, top};
         if (d > 0) {
             faces.lid = lid;
-            faces.lid_count = 4;
+            faces.lidCount = 4;
         }
-        f.Solid(faces, cover_top, cover_bottom);
+        f.Solid(faces, coverTop, coverBottom);
         return;
     }
 
@@ -494,14 +494,14 @@ void DrawBar(chart_raster::Frame& f, TBarStyle style, double left, double right,
     Point hull[6];
     const Point plate[4] = {fl, fr, br, bl};
     faces.hull = hull;
-    faces.hull_count = ConvexHull(corners, 5, hull);
+    faces.hullCount = ConvexHull(corners, 5, hull);
     faces.split[0] = fr;
     faces.split[1] = tip;
     if (tipDown && d > 0) {
         faces.lid = plate;
-        faces.lid_count = 4;
+        faces.lidCount = 4;
     }
-    f.Solid(faces, cover_top, cover_bottom);
+    f.Solid(faces, coverTop, coverBottom);
 }
 
 }  // namespace
@@ -623,7 +623,7 @@ void TChart::Draw(QPainter& p) const {
                 std::lround(std::clamp(m.Y(points->YValue(i)), -1e6, 1e6)));
             f.Copy(reinterpret_cast<const std::uint32_t*>(mark.image.constBits()),
                    static_cast<std::int32_t>(mark.image.bytesPerLine() / 4), mark.image.width(),
-                   mark.image.height(), x - mark.centre_x, y - mark.centre_y);
+                   mark.image.height(), x - mark.centreX, y - mark.centreY);
         }
     }
 

@@ -166,16 +166,16 @@ class ColumnOutline {
 
 }  // namespace
 
-void Frame::Solid(const SolidFaces& faces, std::int32_t* cover_top, std::int32_t* cover_bottom) {
-    if (faces.hull_count < 3) return;
-    ColumnOutline hull(faces.hull, faces.hull_count);
-    ColumnOutline lid(faces.lid, faces.lid ? faces.lid_count : 0);
+void Frame::Solid(const SolidFaces& faces, std::int32_t* coverTop, std::int32_t* coverBottom) {
+    if (faces.hullCount < 3) return;
+    ColumnOutline hull(faces.hull, faces.hullCount);
+    ColumnOutline lid(faces.lid, faces.lid ? faces.lidCount : 0);
     const Point s0 = faces.split[0], s1 = faces.split[1];
     // Above the split line lies its left side when the line rises to the right.
     const bool rising = (s1.x - s0.x) * (s1.y - s0.y) < 0;
     const double splitSlope = s0.x == s1.x ? 0 : (s1.y - s0.y) / (s1.x - s0.x);
-    const std::uint32_t aboveRgb = rising ? faces.left_rgb : faces.right_rgb;
-    const std::uint32_t belowRgb = rising ? faces.right_rgb : faces.left_rgb;
+    const std::uint32_t aboveRgb = rising ? faces.leftRgb : faces.rightRgb;
+    const std::uint32_t belowRgb = rising ? faces.rightRgb : faces.leftRgb;
 
     const auto first = std::max(Ceil(Bounded(hull.left - 0.5)), 0);
     const auto last = std::min(Floor(Bounded(hull.right - 0.5)), width_ - 1);
@@ -187,21 +187,21 @@ void Frame::Solid(const SolidFaces& faces, std::int32_t* cover_top, std::int32_t
         bottom = Bounded(bottom);
         const std::int32_t topRow = Floor(top);
         const std::int32_t bottomRow = Floor(bottom);
-        std::int32_t& ct = cover_top[column];
-        std::int32_t& cb = cover_bottom[column];
+        std::int32_t& ct = coverTop[column];
+        std::int32_t& cb = coverBottom[column];
         const bool open = ct > cb;
         // Hidden whole behind nearer solids.
         if (!open && topRow >= ct && bottomRow <= cb) continue;
 
-        // Rows before splitRow take aboveRgb, the others belowRgb; the lid's rows lid_rgb.
+        // Rows before splitRow take aboveRgb, the others belowRgb; the lid's rows lidRgb.
         std::uint32_t rgbBefore = aboveRgb, rgbAfter = belowRgb;
         std::int32_t splitRow;
         if (s0.x == s1.x) {
             splitRow = height_;
-            rgbBefore = xc < s0.x ? faces.left_rgb : faces.right_rgb;
+            rgbBefore = xc < s0.x ? faces.leftRgb : faces.rightRgb;
         } else if (s0.y == s1.y) {
             splitRow = height_;
-            rgbBefore = faces.left_rgb;
+            rgbBefore = faces.leftRgb;
         } else {
             const double ys = s0.y + (xc - s0.x) * splitSlope;
             splitRow = Ceil(Bounded(std::clamp(ys, -1.0, 1e6) - 0.5));
@@ -213,7 +213,7 @@ void Frame::Solid(const SolidFaces& faces, std::int32_t* cover_top, std::int32_t
             lidTo = Floor(Bounded(lidBottom - 0.5));
         }
         const auto colour = [&](std::int32_t row) {
-            if (row >= lidFrom && row <= lidTo) return faces.lid_rgb;
+            if (row >= lidFrom && row <= lidTo) return faces.lidRgb;
             return row < splitRow ? rgbBefore : rgbAfter;
         };
 
@@ -230,7 +230,7 @@ void Frame::Solid(const SolidFaces& faces, std::int32_t* cover_top, std::int32_t
                 at(row) = 0xFF000000u | rgbAfter;
             }
             for (std::int32_t row = std::max(a, lidFrom); row <= std::min(b, lidTo); ++row) {
-                at(row) = 0xFF000000u | faces.lid_rgb;
+                at(row) = 0xFF000000u | faces.lidRgb;
             }
         };
 
@@ -334,12 +334,12 @@ void Frame::Segment(Point from, Point to, std::uint32_t rgb, bool last) {
     }
 }
 
-void Frame::Copy(const std::uint32_t* picture, std::int32_t stride_pixels, std::int32_t width,
+void Frame::Copy(const std::uint32_t* picture, std::int32_t stridePixels, std::int32_t width,
                  std::int32_t height, std::int32_t x, std::int32_t y) {
     const std::int32_t fromX = std::max(0, -x), to_x = std::min(width, width_ - x);
     const std::int32_t fromY = std::max(0, -y), to_y = std::min(height, height_ - y);
     for (std::int32_t j = fromY; j < to_y; ++j) {
-        const std::uint32_t* src = picture + static_cast<std::ptrdiff_t>(j) * stride_pixels;
+        const std::uint32_t* src = picture + static_cast<std::ptrdiff_t>(j) * stridePixels;
         std::uint32_t* dst = bits_ + static_cast<std::ptrdiff_t>(y + j) * stride_ + x;
         for (std::int32_t i = fromX; i < to_x; ++i) {
             const std::uint32_t s = src[i];

@@ -14,34 +14,34 @@ struct Point {
 
 class Frame {
   public:
-    Frame(std::uint32_t* bits, std::int32_t stride_pixels, std::int32_t width, std::int32_t height)
-        : bits_(bits), stride_(stride_pixels), width_(width), height_(height) {}
+    Frame(std::uint32_t* bits, std::int32_t stridePixels, std::int32_t width, std::int32_t height)
+        : bits_(bits), stride_(stridePixels), width_(width), height_(height) {}
 
     // A convex polygon of up to 8 corners, filled with rgb (0x00RRGGBB). Rows are sampled at
     // their centres; the partly covered pixels at each end of a row are blended.
     void FillConvex(const Point* corners, int count, std::uint32_t rgb);
 
     // A solid seen from the front, for solids drawn nearest first. Its outline is a convex
-    // polygon; the split line divides it into left_rgb (left of the line) and right_rgb, and
-    // the lid, when given, lies over both in lid_rgb. It is drawn column by column (sampled at
+    // polygon; the split line divides it into leftRgb (left of the line) and rightRgb, and
+    // the lid, when given, lies over both in lidRgb. It is drawn column by column (sampled at
     // the columns' centres) and paints only the rows that nearer solids left open:
-    // cover_top/cover_bottom hold, per column, the rows they painted (none where top >
+    // coverTop/coverBottom hold, per column, the rows they painted (none where top >
     // bottom), and the solid adds its own. The ends of each column's run are blended where they
     // only partly cover a pixel.
     struct SolidFaces {
         const Point* hull = nullptr;
-        int hull_count = 0;
+        int hullCount = 0;
         Point split[2];
-        std::uint32_t left_rgb = 0, right_rgb = 0;
+        std::uint32_t leftRgb = 0, rightRgb = 0;
         const Point* lid = nullptr;
-        int lid_count = 0;
-        std::uint32_t lid_rgb = 0;
+        int lidCount = 0;
+        std::uint32_t lidRgb = 0;
     };
-    void Solid(const SolidFaces& faces, std::int32_t* cover_top, std::int32_t* cover_bottom);
+    void Solid(const SolidFaces& faces, std::int32_t* coverTop, std::int32_t* coverBottom);
 
     // A picture of premultiplied 0xAARRGGBB pixels over the frame, its top-left corner at
     // (x, y); what falls outside the frame is left out.
-    void Copy(const std::uint32_t* picture, std::int32_t stride_pixels, std::int32_t width,
+    void Copy(const std::uint32_t* picture, std::int32_t stridePixels, std::int32_t width,
               std::int32_t height, std::int32_t x, std::int32_t y);
 
     // A polyline one pixel wide through centres of pixels: (x, y) is the centre of pixel

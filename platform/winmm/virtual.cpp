@@ -17,7 +17,7 @@ class VirtualStream;
 struct Device {
     std::string name;
     DWORD formats = 0;
-    MMRESULT open_error = MMSYSERR_NOERROR;
+    MMRESULT openError = MMSYSERR_NOERROR;
     bool removed = false;
     std::vector<VirtualStream*> streams;
 };
@@ -120,7 +120,7 @@ class VirtualBackendImpl : public winmm::Backend {
         std::lock_guard guard(stateLock);
         auto d = Find(device);
         if (!d) return MMSYSERR_BADDEVICEID;
-        if (d->open_error != MMSYSERR_NOERROR) return d->open_error;
+        if (d->openError != MMSYSERR_NOERROR) return d->openError;
         DWORD bit = winmm::StandardFormatBit(format.nSamplesPerSec, format.nChannels,
                                              format.wBitsPerSample);
         if (bit != 0 && (d->formats & bit) == 0) return WAVERR_BADFORMAT;
@@ -178,7 +178,7 @@ void SetFormats(UINT device, DWORD formats) {
 
 void SetOpenError(UINT device, MMRESULT error) {
     std::lock_guard guard(stateLock);
-    if (auto d = Find(device)) d->open_error = error;
+    if (auto d = Find(device)) d->openError = error;
 }
 
 void Deliver(UINT device, std::size_t frames, const Signal& signal) {
