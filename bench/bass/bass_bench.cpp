@@ -24,18 +24,18 @@ struct Folder {
 
     Folder() {
         // 128 kbit/s for 64 s: one megabyte, 2450 frames, no information frame.
-        basstest::Mp3Spec spec;
+        testbass::Mp3Spec spec;
         spec.seconds = 64;
-        std::vector<std::uint8_t> one_mp3 = basstest::EncodeMp3(spec);
+        std::vector<std::uint8_t> one_mp3 = testbass::EncodeMp3(spec);
         mp3_bytes = one_mp3.size();
         // Six seconds of 44100 Hz 16-bit stereo: also about a megabyte.
-        std::string one_wav = basstest::WavFile(44100, 2, 16, basstest::Pattern(2, 16, 44100 * 6));
+        std::string one_wav = testbass::WavFile(44100, 2, 16, testbass::Pattern(2, 16, 44100 * 6));
         wav_bytes = one_wav.size();
         for (int i = 0; i < kFiles; ++i) {
             mp3.push_back(dir / ("record" + std::to_string(i) + ".mp3"));
-            basstest::WriteBytes(mp3.back(), one_mp3);
+            testbass::WriteBytes(mp3.back(), one_mp3);
             wav.push_back(dir / ("record" + std::to_string(i) + ".wav"));
-            basstest::WriteBytes(wav.back(), one_wav);
+            testbass::WriteBytes(wav.back(), one_wav);
         }
     }
 };

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace basstest {
+namespace testbass {
 
 std::vector<std::uint8_t> Pattern(std::uint16_t channels, std::uint16_t bits, std::size_t frames,
                                   std::uint32_t seed) {
@@ -118,4 +118,4 @@ std::vector<std::uint8_t> EncodeMp3(const Mp3Spec& spec) {
     return {out.begin(), out.end()};
 }
 
-}  // namespace basstest
+}  // namespace testbass

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace basstest {
+namespace testbass {
 
 // frames of pseudo-random PCM: unsigned 8-bit or signed 16-bit little-endian, interleaved.
 // Every sample differs from silence.
@@ -33,4 +33,4 @@ struct Mp3Spec {
 // A tone sweep encoded by LAME, with neither an information frame nor tags.
 std::vector<std::uint8_t> EncodeMp3(const Mp3Spec& spec);
 
-}  // namespace basstest
+}  // namespace testbass

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace mp3test {
+namespace testmp3 {
 
 std::vector<std::int16_t> Decoded::Channel(int c) const {
     std::vector<std::int16_t> out;
@@ -157,4 +157,4 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-}  // namespace mp3test
+}  // namespace testmp3

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace mp3test {
+namespace testmp3 {
 
 struct Decoded {
     bool ok = false;
@@ -65,4 +65,4 @@ double Rms(const std::vector<std::int16_t>& samples);
 
 std::vector<std::uint8_t> ReadFile(const std::string& path);
 
-}  // namespace mp3test
+}  // namespace testmp3

@@ -229,7 +229,7 @@ TEST_F(WholeWindow, ARecordingIsConvertedRenamedAndDeletedThroughTheFileGrid) {
     Application->OnProcessMessages = nullptr;
     Pump(300ms);
     EXPECT_TRUE(messages.empty()) << messages.front();
-    const auto mp3 = mp3test::Decode(mp3test::ReadFile(recordings + "/record001.mp3"));
+    const auto mp3 = testmp3::Decode(testmp3::ReadFile(recordings + "/record001.mp3"));
     ASSERT_TRUE(mp3.ok) << mp3.error;
     EXPECT_NEAR(static_cast<double>(mp3.Frames()) / mp3.rate, wavSeconds, 0.08);
     ASSERT_EQ(FileList.FileCount, 2);

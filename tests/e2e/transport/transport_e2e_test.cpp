@@ -322,14 +322,14 @@ TEST_F(WholeWindow, HotKeysRecordTheSignalWithThePausedStretchLeftOutAsMp3) {
     EXPECT_TRUE(messages.empty()) << messages.front();
 
     const std::string file = recordings + "/record001.mp3";
-    const auto decoded = mp3test::Decode(mp3test::ReadFile(file));
+    const auto decoded = testmp3::Decode(testmp3::ReadFile(file));
     ASSERT_TRUE(decoded.ok) << decoded.error;
     EXPECT_EQ(decoded.rate, kRate);
     const double length = static_cast<double>(decoded.Frames()) / static_cast<double>(decoded.rate);
     EXPECT_NEAR(length, 9.0, 0.35);
     EXPECT_NEAR(length, Seconds(m.pause - m.start) + Seconds(m.stop - m.resume), 0.25);
     // Loud throughout: the noise, not silence.
-    EXPECT_GT(mp3test::Rms(decoded.Channel(0)), 10000);
+    EXPECT_GT(testmp3::Rms(decoded.Channel(0)), 10000);
 
     ASSERT_EQ(FileList.FileCount, 1);
     EXPECT_EQ(FileList.FileNames[1], "record001.mp3");

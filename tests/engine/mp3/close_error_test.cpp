@@ -32,7 +32,7 @@ TEST_F(Mp3Test, FileStreamCloseReportsTheErrorOnceAndClosesAnyway) {
         EXPECT_TRUE(file.Close());
         EXPECT_TRUE(file.Close());
     }
-    EXPECT_EQ(mp3test::ReadFile(path), (std::vector<std::uint8_t>{'a', 'b', 'c'}));
+    EXPECT_EQ(testmp3::ReadFile(path), (std::vector<std::uint8_t>{'a', 'b', 'c'}));
 }
 
 TEST_F(Mp3Test, CloseErrorAtTheStopIsShownLikeAFailedWrite) {
@@ -53,7 +53,7 @@ TEST_F(Mp3Test, CloseErrorAtTheStopIsShownLikeAFailedWrite) {
     EXPECT_EQ(winmm_virtual::OpenHandles(0), 0);
     EXPECT_FALSE(Mp3EncoderBusy());
     // What reached the file stays.
-    EXPECT_TRUE(mp3test::WalkFrames(mp3test::ReadFile(Selection.CurrentFile)).complete);
+    EXPECT_TRUE(testmp3::WalkFrames(testmp3::ReadFile(Selection.CurrentFile)).complete);
 }
 
 TEST_F(Mp3Test, CloseErrorOfTheConversionTargetGivesItUp) {

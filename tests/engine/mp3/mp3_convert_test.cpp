@@ -101,19 +101,19 @@ TEST_P(Chunking, CutsTheDataAndShowsProgressBeforeEachChunk) {
         EXPECT_EQ(Mp3Encoder.ConvertChunkBytes, c.lastChunkBytes);
     }
 
-    std::vector<std::uint8_t> mp3 = mp3test::ReadFile(target);
-    mp3test::FrameWalk w = mp3test::WalkFrames(mp3);
+    std::vector<std::uint8_t> mp3 = testmp3::ReadFile(target);
+    testmp3::FrameWalk w = testmp3::WalkFrames(mp3);
     EXPECT_TRUE(w.complete);
-    EXPECT_FALSE(mp3test::HasInfoFrame(mp3));
-    EXPECT_FALSE(mp3test::HasTag(mp3));
+    EXPECT_FALSE(testmp3::HasInfoFrame(mp3));
+    EXPECT_FALSE(testmp3::HasTag(mp3));
     if (c.chunks == 0) {
         // Only the flush output.
         EXPECT_EQ(mp3.size(), Mp3Encoder.LameFlushBytes);
     } else {
-        mp3test::Decoded d = mp3test::Decode(mp3);
+        testmp3::Decoded d = testmp3::Decode(mp3);
         ASSERT_TRUE(d.ok) << d.error;
         std::size_t frames = c.dataBytes / 4;
-        EXPECT_TRUE(mp3test::DecodedLengthFits(d.Frames(), frames)) << d.Frames();
+        EXPECT_TRUE(testmp3::DecodedLengthFits(d.Frames(), frames)) << d.Frames();
     }
 }
 
@@ -161,9 +161,9 @@ TEST_F(ConvertTest, CancelDuringAChunkStillEncodesItThenFlushesAndReleases) {
     EXPECT_EQ(Mp3Encoder.ConvertPosition, 44 + 4 * kStereoChunkBytes);
     ExpectReleased();
     // The target holds the four chunks and the flush; deleting it is the caller's.
-    mp3test::Decoded d = mp3test::Decode(mp3test::ReadFile(target));
+    testmp3::Decoded d = testmp3::Decode(testmp3::ReadFile(target));
     ASSERT_TRUE(d.ok) << d.error;
-    EXPECT_TRUE(mp3test::DecodedLengthFits(d.Frames(), 4 * 2304 / 2)) << d.Frames();
+    EXPECT_TRUE(testmp3::DecodedLengthFits(d.Frames(), 4 * 2304 / 2)) << d.Frames();
     EXPECT_TRUE(messages.empty());
 }
 
@@ -190,14 +190,14 @@ TEST_F(ConvertTest, SourceDecidesChannelsAndRate) {
         EXPECT_TRUE(messages.empty());
         EXPECT_EQ(Mp3Encoder.LameConfig.nMode, c.nMode);
         EXPECT_EQ(Mp3Encoder.LameConfig.dwSampleRate, c.rate);
-        mp3test::Decoded d = mp3test::Decode(mp3test::ReadFile(target));
+        testmp3::Decoded d = testmp3::Decode(testmp3::ReadFile(target));
         ASSERT_TRUE(d.ok) << d.error;
         EXPECT_EQ(d.channels, c.channels);
         EXPECT_EQ(d.rate, static_cast<long>(c.rate));
         std::vector<std::int16_t> left = d.Channel(0);
         std::vector<std::int16_t> mid(left.begin() + left.size() / 4,
                                       left.begin() + left.size() * 3 / 4);
-        EXPECT_NEAR(mp3test::ToneFrequency(mid, d.rate), 440, 3);
+        EXPECT_NEAR(testmp3::ToneFrequency(mid, d.rate), 440, 3);
     }
 }
 
@@ -209,7 +209,7 @@ TEST_F(ConvertTest, VariableRateSettingsReachTheEncoder) {
     WriteStereoSource(176400);
     ConvertWavToMp3();
     EXPECT_TRUE(messages.empty());
-    mp3test::FrameWalk w = mp3test::WalkFrames(mp3test::ReadFile(target));
+    testmp3::FrameWalk w = testmp3::WalkFrames(testmp3::ReadFile(target));
     ASSERT_TRUE(w.complete);
     std::set<int> rates;
     for (const auto& f : w.frames) rates.insert(f.bitrate);
@@ -225,7 +225,7 @@ TEST_F(ConvertTest, OnlyTheDataChunkIsEncoded) {
     plain.data = samples;
     WriteFile(source, BuildWav(plain));
     ConvertWavToMp3();
-    std::vector<std::uint8_t> expected = mp3test::ReadFile(target);
+    std::vector<std::uint8_t> expected = testmp3::ReadFile(target);
     ASSERT_FALSE(expected.empty());
 
     WavSpec padded = plain;
@@ -235,7 +235,7 @@ TEST_F(ConvertTest, OnlyTheDataChunkIsEncoded) {
     WriteFile(source, BuildWav(padded));
     ConvertWavToMp3();
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(mp3test::ReadFile(target), expected);
+    EXPECT_EQ(testmp3::ReadFile(target), expected);
 }
 
 // A recording that never got its final header (a crash between an append and the size update,
@@ -272,9 +272,9 @@ TEST_F(ConvertTest, UnfinishedHeaderTakesTheSamplesToTheEnd) {
         messages.clear();
         ConvertWavToMp3();
         EXPECT_TRUE(messages.empty()) << c.name;
-        mp3test::Decoded d = mp3test::Decode(mp3test::ReadFile(target));
+        testmp3::Decoded d = testmp3::Decode(testmp3::ReadFile(target));
         ASSERT_TRUE(d.ok) << c.name << ": " << d.error;
-        EXPECT_TRUE(mp3test::DecodedLengthFits(d.Frames(), 44100)) << c.name << ": " << d.Frames();
+        EXPECT_TRUE(testmp3::DecodedLengthFits(d.Frames(), 44100)) << c.name << ": " << d.Frames();
     }
 }
 
@@ -293,7 +293,7 @@ TEST_F(ConvertTest, EightBitSourceIsWidenedToSixteen) {
     s16.data = sixteen;
     WriteFile(source, BuildWav(s16));
     ConvertWavToMp3();
-    std::vector<std::uint8_t> expected = mp3test::ReadFile(target);
+    std::vector<std::uint8_t> expected = testmp3::ReadFile(target);
 
     WavSpec s8;
     s8.bits = 8;
@@ -301,7 +301,7 @@ TEST_F(ConvertTest, EightBitSourceIsWidenedToSixteen) {
     WriteFile(source, BuildWav(s8));
     ConvertWavToMp3();
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(mp3test::ReadFile(target), expected);
+    EXPECT_EQ(testmp3::ReadFile(target), expected);
     EXPECT_EQ(Mp3Encoder.ConvertChunkBytes, 88200u - 38u * 2304);  // source bytes, one per sample
 }
 
@@ -374,7 +374,7 @@ TEST_F(ConvertTest, ExtensiblePcmIsAccepted) {
     WriteFile(source, BuildWav(s));
     ConvertWavToMp3();
     EXPECT_TRUE(messages.empty());
-    EXPECT_TRUE(mp3test::Decode(mp3test::ReadFile(target)).ok);
+    EXPECT_TRUE(testmp3::Decode(testmp3::ReadFile(target)).ok);
 }
 
 TEST_F(ConvertTest, SourceThatCannotBeOpenedLeavesNoTarget) {
@@ -448,7 +448,7 @@ TEST_F(ConvertTest, GivingUpAfterAFolderChangeRemovesOnlyItsOwnTarget) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find(source), std::string::npos) << messages[0];
     EXPECT_FALSE(std::filesystem::exists(target));
-    EXPECT_EQ(mp3test::ReadFile(other + "/take.mp3"),
+    EXPECT_EQ(testmp3::ReadFile(other + "/take.mp3"),
               (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
     ExpectReleased();
 }
@@ -482,7 +482,7 @@ TEST_F(ConvertTest, RemovedTargetGivesUpAndLeavesTheNameAlone) {
         EXPECT_EQ(pumps, c.atPump);
         EXPECT_TRUE(Transport.Converting);
         if (c.newFileOfThatName) {
-            EXPECT_EQ(mp3test::ReadFile(target), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+            EXPECT_EQ(testmp3::ReadFile(target), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
             std::filesystem::remove(target);
         } else {
             EXPECT_FALSE(std::filesystem::exists(target));
@@ -517,7 +517,7 @@ TEST_F(ConvertTest, NothingElseStartsWhileConverting) {
     WriteStereoSource(kStereoChunkBytes * 10);
     std::vector<std::uint8_t> alone;
     ConvertWavToMp3();
-    alone = mp3test::ReadFile(target);
+    alone = testmp3::ReadFile(target);
 
     pumps = 0;
     pumpHook = [this] {
@@ -539,7 +539,7 @@ TEST_F(ConvertTest, NothingElseStartsWhileConverting) {
     EXPECT_EQ(winmm_virtual::OpenHandles(0), 0);
     EXPECT_FALSE(std::filesystem::exists(Path("record001.mp3")));
     EXPECT_EQ(pumps, 10);
-    EXPECT_EQ(mp3test::ReadFile(target), alone);
+    EXPECT_EQ(testmp3::ReadFile(target), alone);
     ExpectReleased();
 
     // Once the conversion is over, a recording starts.

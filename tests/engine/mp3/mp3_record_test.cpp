@@ -180,21 +180,21 @@ TEST_F(Mp3Test, RecordingDecodesToTheToneThatWasCaptured) {
     EXPECT_FALSE(Mp3Capture.Mp3Stream);
     EXPECT_EQ(winmm_virtual::OpenHandles(0), 0);
 
-    std::vector<std::uint8_t> mp3 = mp3test::ReadFile(Selection.CurrentFile);
-    EXPECT_TRUE(mp3test::WalkFrames(mp3).complete);
-    EXPECT_FALSE(mp3test::HasInfoFrame(mp3));
-    EXPECT_FALSE(mp3test::HasTag(mp3));
-    mp3test::Decoded d = mp3test::Decode(mp3);
+    std::vector<std::uint8_t> mp3 = testmp3::ReadFile(Selection.CurrentFile);
+    EXPECT_TRUE(testmp3::WalkFrames(mp3).complete);
+    EXPECT_FALSE(testmp3::HasInfoFrame(mp3));
+    EXPECT_FALSE(testmp3::HasTag(mp3));
+    testmp3::Decoded d = testmp3::Decode(mp3);
     ASSERT_TRUE(d.ok) << d.error;
     EXPECT_EQ(d.channels, 2);
     // Only whole chunks that a poll found full are encoded: 3 s hold 57 chunks of 1152 frames.
     std::size_t encoded = (3 * 44100 / 1152) * 1152;
-    EXPECT_TRUE(mp3test::DecodedLengthFits(d.Frames(), encoded)) << d.Frames();
+    EXPECT_TRUE(testmp3::DecodedLengthFits(d.Frames(), encoded)) << d.Frames();
     std::vector<std::int16_t> left = d.Channel(0), right = d.Channel(1);
     std::vector<std::int16_t> l(left.begin() + 4410, left.begin() + 4410 + 88200);
     std::vector<std::int16_t> r(right.begin() + 4410, right.begin() + 4410 + 88200);
-    EXPECT_NEAR(mp3test::ToneFrequency(l, 44100), 440, 2);
-    EXPECT_NEAR(mp3test::ToneFrequency(r, 44100), 660, 2);
+    EXPECT_NEAR(testmp3::ToneFrequency(l, 44100), 440, 2);
+    EXPECT_NEAR(testmp3::ToneFrequency(r, 44100), 660, 2);
 }
 
 // The device hands buffers back in whatever order; the encoder takes them by sequence number.
@@ -218,14 +218,14 @@ TEST_F(Mp3Test, BuffersCompletedOutOfIndexOrderAreEncodedBySequence) {
     EXPECT_EQ(Mp3Capture.Mp3Sequence, 80);
     StopMp3Recording();
 
-    mp3test::Decoded d = mp3test::Decode(mp3test::ReadFile(Selection.CurrentFile));
+    testmp3::Decoded d = testmp3::Decode(testmp3::ReadFile(Selection.CurrentFile));
     ASSERT_TRUE(d.ok) << d.error;
     // Chunk i of the file (behind the 1105 frames of delay) is buffer 39 - i: falling levels.
     double previous = 1e9;
     for (int i = 1; i < 39; ++i) {
         auto start = d.samples.begin() + 1105 + i * chunk + 200;
         std::vector<std::int16_t> part(start, start + chunk - 400);
-        double rms = mp3test::Rms(part);
+        double rms = testmp3::Rms(part);
         EXPECT_LT(rms, previous) << "chunk " << i;
         EXPECT_NEAR(rms, (400 + 700 * (39 - i)) / std::numbers::sqrt2, 300) << "chunk " << i;
         previous = rms;
@@ -260,9 +260,9 @@ TEST_F(Mp3Test, PauseDropsTheEncodedBytesAndLeavesACleanStream) {
     Record(1000);
     StopMp3Recording();
 
-    std::vector<std::uint8_t> mp3 = mp3test::ReadFile(Selection.CurrentFile);
-    EXPECT_TRUE(mp3test::WalkFrames(mp3).complete);
-    mp3test::Decoded d = mp3test::Decode(mp3);
+    std::vector<std::uint8_t> mp3 = testmp3::ReadFile(Selection.CurrentFile);
+    EXPECT_TRUE(testmp3::WalkFrames(mp3).complete);
+    testmp3::Decoded d = testmp3::Decode(mp3);
     ASSERT_TRUE(d.ok) << d.error;
     EXPECT_NEAR(static_cast<double>(d.Frames()) / 44100, 2.0, 0.1);
 }
@@ -276,10 +276,10 @@ TEST_F(Mp3Test, PausedFromStartToStopLeavesOnlyTheFlushOutput) {
         if (poll) Record(2000);
         StopMp3Recording();
         Transport.Paused = false;
-        std::vector<std::uint8_t> mp3 = mp3test::ReadFile(Selection.CurrentFile);
+        std::vector<std::uint8_t> mp3 = testmp3::ReadFile(Selection.CurrentFile);
         EXPECT_EQ(mp3.size(), Mp3Encoder.LameFlushBytes);
         EXPECT_GT(mp3.size(), 0u);
-        mp3test::FrameWalk w = mp3test::WalkFrames(mp3);
+        testmp3::FrameWalk w = testmp3::WalkFrames(mp3);
         EXPECT_TRUE(w.complete);
         EXPECT_LE(w.frames.size(), 4u);
     }
@@ -440,7 +440,7 @@ TEST_F(Mp3Test, FileThatTookTheNameMeanwhileIsLeftWholeAndStartsNoRecording) {
     EXPECT_FALSE(Transport.Recording);
     EXPECT_FALSE(Mp3EncoderBusy());
     EXPECT_EQ(winmm_virtual::OpenHandles(0), 0);
-    const auto bytes = mp3test::ReadFile(Selection.CurrentFile);
+    const auto bytes = testmp3::ReadFile(Selection.CurrentFile);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "someone else's file");
 }
 
@@ -485,10 +485,10 @@ TEST_F(Mp3Test, FailedWriteEndsTheRecordingWithAMessage) {
     EXPECT_EQ(Mp3Encoder.LameLibrary, nullptr);
     EXPECT_EQ(winmm_virtual::OpenHandles(0), 0);
     // What was written stays.
-    std::vector<std::uint8_t> mp3 = mp3test::ReadFile(Selection.CurrentFile);
+    std::vector<std::uint8_t> mp3 = testmp3::ReadFile(Selection.CurrentFile);
     EXPECT_GT(mp3.size(), 3000u);
     EXPECT_LE(mp3.size(), 4000u);
-    EXPECT_FALSE(mp3test::WalkFrames(mp3).frames.empty());
+    EXPECT_FALSE(testmp3::WalkFrames(mp3).frames.empty());
 }
 
 // Removed while running or while paused: the recording ends as a stop ends it, not paused (the

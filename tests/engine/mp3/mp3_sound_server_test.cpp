@@ -67,7 +67,7 @@ TEST(Mp3SoundServer, TenSecondRecordingDecodesToTenSecondsOfThePlayedTone) {
     while (!heard && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(20ms);
         if (header.dwBytesRecorded != header.dwBufferLength) continue;
-        heard = mp3test::Rms(block) >= 4000;
+        heard = testmp3::Rms(block) >= 4000;
         if (!heard) {
             header.dwBytesRecorded = 0;
             waveInAddBuffer(monitor, &header, 32);
@@ -91,9 +91,9 @@ TEST(Mp3SoundServer, TenSecondRecordingDecodesToTenSecondsOfThePlayedTone) {
     waveInClose(monitor);
     EXPECT_TRUE(messages.empty());
 
-    std::vector<std::uint8_t> mp3 = mp3test::ReadFile(Selection.CurrentFile);
-    EXPECT_TRUE(mp3test::WalkFrames(mp3).complete);
-    mp3test::Decoded d = mp3test::Decode(mp3);
+    std::vector<std::uint8_t> mp3 = testmp3::ReadFile(Selection.CurrentFile);
+    EXPECT_TRUE(testmp3::WalkFrames(mp3).complete);
+    testmp3::Decoded d = testmp3::Decode(mp3);
     ASSERT_TRUE(d.ok) << d.error;
     EXPECT_EQ(d.channels, 2);
     EXPECT_NEAR(static_cast<double>(d.Frames()) / d.rate, 10.0, 0.2);
@@ -105,9 +105,9 @@ TEST(Mp3SoundServer, TenSecondRecordingDecodesToTenSecondsOfThePlayedTone) {
                                     left.begin() + (second + 1) * 44100);
         std::vector<std::int16_t> r(right.begin() + second * 44100,
                                     right.begin() + (second + 1) * 44100);
-        EXPECT_NEAR(mp3test::ToneFrequency(l, 44100), 440, 2);
-        EXPECT_NEAR(mp3test::ToneFrequency(r, 44100), 660, 2);
-        EXPECT_NEAR(mp3test::Rms(l), 12000 / std::numbers::sqrt2, 1500);
+        EXPECT_NEAR(testmp3::ToneFrequency(l, 44100), 440, 2);
+        EXPECT_NEAR(testmp3::ToneFrequency(r, 44100), 660, 2);
+        EXPECT_NEAR(testmp3::Rms(l), 12000 / std::numbers::sqrt2, 1500);
     }
     ResetSharedState();
 }

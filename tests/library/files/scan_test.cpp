@@ -41,7 +41,7 @@ void WriteWav(const std::string& path, std::uint32_t rate, std::uint16_t channel
             }
         }
     }
-    WriteFile(path, basstest::WavFile(rate, channels, bits, pcm));
+    WriteFile(path, testbass::WavFile(rate, channels, bits, pcm));
 }
 
 // A constant-bit-rate MP3 file without an information frame, made with LAME.

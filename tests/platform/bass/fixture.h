@@ -13,7 +13,7 @@
 #include "tests/support/bass.h"
 #include "tests/support/files.h"
 
-namespace basstest {
+namespace testbass {
 
 class VirtualOutputTest : public ::testing::Test {
   protected:
@@ -48,4 +48,4 @@ class VirtualOutputTest : public ::testing::Test {
     testfiles::TempDir dir;
 };
 
-}  // namespace basstest
+}  // namespace testbass

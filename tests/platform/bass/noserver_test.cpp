@@ -31,8 +31,8 @@ class NoServer : public ::testing::Test {
   protected:
     std::string File() {
         std::string path = dir / "a.wav";
-        basstest::WriteBytes(path,
-                             basstest::WavFile(22050, 1, 16, basstest::Pattern(1, 16, 22050)));
+        testbass::WriteBytes(path,
+                             testbass::WavFile(22050, 1, 16, testbass::Pattern(1, 16, 22050)));
         return path;
     }
     // Every call that needs the server fails, without waiting long and without a word.

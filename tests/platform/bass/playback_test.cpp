@@ -15,7 +15,7 @@
 
 namespace {
 
-using basstest::VirtualOutputTest;
+using testbass::VirtualOutputTest;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes Slice(const Bytes& all, std::size_t from, std::size_t bytes) {
@@ -32,8 +32,8 @@ class Playback : public VirtualOutputTest {
 
     void SetUp() override {
         VirtualOutputTest::SetUp();
-        pcm = basstest::Pattern(2, 16, kRate + 1234);
-        path = Write("a.wav", basstest::WavFile(kRate, 2, 16, pcm));
+        pcm = testbass::Pattern(2, 16, kRate + 1234);
+        path = Write("a.wav", testbass::WavFile(kRate, 2, 16, pcm));
         h = BASS_StreamCreateFile(0, path.c_str(), 0, 0, 0);
         ASSERT_NE(h, 0u);
     }
@@ -152,8 +152,8 @@ TEST_F(Playback, GetDataGivesTheBytesHeardLastWithoutDisturbingPlayback) {
 }
 
 TEST_F(VirtualOutputTest, GetDataOfAn8BitStreamStartsWithItsSilence) {
-    Bytes pcm = basstest::Pattern(1, 8, 11025);
-    std::string path = Write("m8.wav", basstest::WavFile(11025, 1, 8, pcm));
+    Bytes pcm = testbass::Pattern(1, 8, 11025);
+    std::string path = Write("m8.wav", testbass::WavFile(11025, 1, 8, pcm));
     HSTREAM h = BASS_StreamCreateFile(0, path.c_str(), 0, 0, 0);
     ASSERT_EQ(BASS_ChannelPlay(h, -1), -1);
     bass_virtual::Advance(20);  // 220 frames
@@ -180,20 +180,20 @@ class Seek : public VirtualOutputTest, public ::testing::WithParamInterface<Seek
         const SeekFile& f = GetParam();
         align = f.channels * f.bits / 8u;
         if (f.mp3) {
-            basstest::Mp3Spec spec;
+            testbass::Mp3Spec spec;
             spec.rate = static_cast<int>(f.rate);
             spec.channels = f.channels;
             spec.vbr = true;
             spec.seconds = 2.0;
-            auto mp3 = basstest::EncodeMp3(spec);
+            auto mp3 = testbass::EncodeMp3(spec);
             path = Write("s.mp3", mp3);
-            mp3test::Decoded d = mp3test::Decode(mp3);
+            testmp3::Decoded d = testmp3::Decode(mp3);
             ASSERT_TRUE(d.ok);
             pcm.resize(d.samples.size() * 2);
             std::memcpy(pcm.data(), d.samples.data(), pcm.size());
         } else {
-            pcm = basstest::Pattern(f.channels, f.bits, f.rate * 2 + 3);
-            path = Write("s.wav", basstest::WavFile(f.rate, f.channels, f.bits, pcm));
+            pcm = testbass::Pattern(f.channels, f.bits, f.rate * 2 + 3);
+            path = Write("s.wav", testbass::WavFile(f.rate, f.channels, f.bits, pcm));
         }
         h = BASS_StreamCreateFile(0, path.c_str(), 0, 0, 0);
         ASSERT_NE(h, 0u);
@@ -363,8 +363,8 @@ TEST_F(Playback, NoOutputDeviceMeansNoPlaybackUntilOneComes) {
 }
 
 TEST_F(Playback, StreamsPlayIndependently) {
-    Bytes other_pcm = basstest::Pattern(1, 8, 22050, 5);
-    std::string other_path = Write("b.wav", basstest::WavFile(22050, 1, 8, other_pcm));
+    Bytes other_pcm = testbass::Pattern(1, 8, 22050, 5);
+    std::string other_path = Write("b.wav", testbass::WavFile(22050, 1, 8, other_pcm));
     HSTREAM other = BASS_StreamCreateFile(0, other_path.c_str(), 0, 0, 0);
     ASSERT_EQ(BASS_ChannelPlay(h, -1), -1);
     bass_virtual::Advance(100);

@@ -175,7 +175,7 @@ class SoundServer : public ::testing::Test {
 
     HSTREAM Open(const Bytes& pcm) {
         std::string path = dir / ("play" + std::to_string(++files_) + ".wav");
-        basstest::WriteBytes(path, basstest::WavFile(kRate, 2, 16, pcm));
+        testbass::WriteBytes(path, testbass::WavFile(kRate, 2, 16, pcm));
         return BASS_StreamCreateFile(0, path.c_str(), 0, 0, 0);
     }
 
@@ -194,7 +194,7 @@ class SoundServer : public ::testing::Test {
 
 TEST_F(SoundServer, TheFileIsHeardOnTheMonitorAndGetDataIsWhatIsHeardThen) {
     MonitorRecorder& monitor = *monitor_;
-    const Bytes pcm = basstest::Pattern(2, 16, kRate * 3);
+    const Bytes pcm = testbass::Pattern(2, 16, kRate * 3);
     HSTREAM h = Open(pcm);
     ASSERT_NE(h, 0u);
 
@@ -247,7 +247,7 @@ TEST_F(SoundServer, TheFileIsHeardOnTheMonitorAndGetDataIsWhatIsHeardThen) {
 
 TEST_F(SoundServer, PauseSeekAndTheEndFollowTheSound) {
     MonitorRecorder& monitor = *monitor_;
-    const Bytes pcm = basstest::Pattern(2, 16, kRate * 2);
+    const Bytes pcm = testbass::Pattern(2, 16, kRate * 2);
     HSTREAM h = Open(pcm);
     ASSERT_EQ(BASS_ChannelPlay(h, -1), -1);
     std::this_thread::sleep_for(300ms);
@@ -290,7 +290,7 @@ TEST_F(SoundServer, PauseSeekAndTheEndFollowTheSound) {
 
 // Shorter than the server's buffer: it still plays out and ends.
 TEST_F(SoundServer, AVeryShortFileEnds) {
-    const Bytes pcm = basstest::Pattern(2, 16, 2000);
+    const Bytes pcm = testbass::Pattern(2, 16, 2000);
     HSTREAM h = Open(pcm);
     ASSERT_EQ(BASS_ChannelPlay(h, -1), -1);
     ASSERT_TRUE(WaitUntilStopped(h, 2s));
@@ -300,9 +300,9 @@ TEST_F(SoundServer, AVeryShortFileEnds) {
 // The window's commands in quick succession, as a user dragging the slider and pressing keys
 // gives them: nothing hangs or breaks, and the stream still plays to its end afterwards.
 TEST_F(SoundServer, CommandsInQuickSuccessionLeaveAWorkingStream) {
-    const Bytes pcm = basstest::Pattern(2, 16, kRate);
+    const Bytes pcm = testbass::Pattern(2, 16, kRate);
     HSTREAM h = Open(pcm);
-    HSTREAM other = Open(basstest::Pattern(2, 16, kRate / 2, 3));
+    HSTREAM other = Open(testbass::Pattern(2, 16, kRate / 2, 3));
     std::uint32_t x = 12345;
     Bytes block(Ms(100));
     const auto start = Clock::now();
@@ -356,7 +356,7 @@ std::optional<int> SinkInputPercent() {
 }
 
 TEST_F(SoundServer, TheVolumeIsThePlaybacksOnTheServer) {
-    HSTREAM h = Open(basstest::Pattern(2, 16, kRate * 2));
+    HSTREAM h = Open(testbass::Pattern(2, 16, kRate * 2));
     ASSERT_EQ(BASS_SetVolume(40), -1);
     ASSERT_EQ(BASS_ChannelPlay(h, -1), -1);
     EXPECT_EQ(SinkInputPercent(), 40);

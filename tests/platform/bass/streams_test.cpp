@@ -20,7 +20,7 @@
 
 namespace {
 
-using basstest::VirtualOutputTest;
+using testbass::VirtualOutputTest;
 
 constexpr QWORD kNoLength = ~QWORD{0};
 
@@ -49,8 +49,8 @@ TEST_P(WavLength, LengthSecondsAndFormatComeFromTheSamples) {
     const std::size_t frames = f.rate + f.rate / 3 + 7;  // not a whole number of seconds
     const std::uint32_t align = f.channels * f.bits / 8u;
     std::string path =
-        Write("f.wav", basstest::WavFile(f.rate, f.channels, f.bits,
-                                         basstest::Pattern(f.channels, f.bits, frames)));
+        Write("f.wav", testbass::WavFile(f.rate, f.channels, f.bits,
+                                         testbass::Pattern(f.channels, f.bits, frames)));
     HSTREAM h = BASS_StreamCreateFile(0, path.c_str(), 0, 0, 0);
     ASSERT_NE(h, 0u);
     const QWORD length = BASS_ChannelGetLength(h);
@@ -134,7 +134,7 @@ TEST_F(VirtualOutputTest, WiderAndFloatWavFilesBecome16Bit) {
 
 struct Mp3Case {
     const char* name;
-    basstest::Mp3Spec spec;
+    testbass::Mp3Spec spec;
 };
 
 class Mp3Length : public VirtualOutputTest, public ::testing::WithParamInterface<Mp3Case> {};
@@ -143,10 +143,10 @@ class Mp3Length : public VirtualOutputTest, public ::testing::WithParamInterface
 // first frame's bit rate.
 TEST_P(Mp3Length, LengthIsEveryFramesSamples) {
     const Mp3Case& c = GetParam();
-    std::vector<std::uint8_t> mp3 = basstest::EncodeMp3(c.spec);
-    ASSERT_FALSE(mp3test::HasInfoFrame(mp3));
-    ASSERT_FALSE(mp3test::HasTag(mp3));
-    mp3test::FrameWalk walk = mp3test::WalkFrames(mp3);
+    std::vector<std::uint8_t> mp3 = testbass::EncodeMp3(c.spec);
+    ASSERT_FALSE(testmp3::HasInfoFrame(mp3));
+    ASSERT_FALSE(testmp3::HasTag(mp3));
+    testmp3::FrameWalk walk = testmp3::WalkFrames(mp3);
     ASSERT_TRUE(walk.complete);
     ASSERT_FALSE(walk.frames.empty());
     std::set<int> rates;
@@ -155,7 +155,7 @@ TEST_P(Mp3Length, LengthIsEveryFramesSamples) {
         ASSERT_GT(rates.size(), 2u) << "the bit rate should vary";
     }
     const std::uint64_t frames = walk.frames.size() * walk.frames[0].samplesPerFrame;
-    mp3test::Decoded decoded = mp3test::Decode(mp3);
+    testmp3::Decoded decoded = testmp3::Decode(mp3);
     ASSERT_TRUE(decoded.ok) << decoded.error;
     ASSERT_EQ(decoded.Frames(), frames);
 
@@ -175,8 +175,8 @@ TEST_P(Mp3Length, LengthIsEveryFramesSamples) {
     BASS_StreamFree(h);
 }
 
-basstest::Mp3Spec Spec(int rate, int channels, bool vbr, int kbps, double seconds) {
-    basstest::Mp3Spec s;
+testbass::Mp3Spec Spec(int rate, int channels, bool vbr, int kbps, double seconds) {
+    testbass::Mp3Spec s;
     s.rate = rate;
     s.channels = channels;
     s.vbr = vbr;
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The content decides, not the name.
 TEST_F(VirtualOutputTest, AnMp3NamedWavIsStillAnMp3) {
-    std::string path = Write("really-mp3.wav", basstest::EncodeMp3(Spec(44100, 2, false, 128, 1)));
+    std::string path = Write("really-mp3.wav", testbass::EncodeMp3(Spec(44100, 2, false, 128, 1)));
     HSTREAM h = BASS_StreamCreateFile(0, path.c_str(), 0, 0, 0);
     ASSERT_NE(h, 0u);
     BASS_CHANNELINFO info{};
@@ -225,13 +225,13 @@ std::vector<std::uint8_t> Random(std::size_t n, std::uint32_t seed) {
 }
 
 const std::vector<std::uint8_t>& HalfSecondStereo() {
-    static const auto pcm = basstest::Pattern(2, 16, 22050);
+    static const auto pcm = testbass::Pattern(2, 16, 22050);
     return pcm;
 }
 
 std::vector<BadFile> AllBadFiles() {
-    using basstest::WavFile;
-    using basstest::WriteBytes;
+    using testbass::WavFile;
+    using testbass::WriteBytes;
     return {
         {"truncated.wav",  // the header says two seconds, half a second is there
          [](const std::string& p) {
@@ -273,7 +273,7 @@ std::vector<BadFile> AllBadFiles() {
          BadFile::kNone, 0},
         {"broken-frame.mp3",  // a stretch of the middle overwritten
          [](const std::string& p) {
-             auto mp3 = basstest::EncodeMp3(Spec(44100, 2, false, 128, 3.0));
+             auto mp3 = testbass::EncodeMp3(Spec(44100, 2, false, 128, 3.0));
              auto junk = Random(700, 9);
              std::copy(junk.begin(), junk.end(), mp3.begin() + mp3.size() / 2);
              WriteBytes(p, mp3);
@@ -281,7 +281,7 @@ std::vector<BadFile> AllBadFiles() {
          BadFile::kStream, 0},
         {"cut-frame.mp3",  // the last frame cut short
          [](const std::string& p) {
-             auto mp3 = basstest::EncodeMp3(Spec(44100, 2, false, 128, 1.0));
+             auto mp3 = testbass::EncodeMp3(Spec(44100, 2, false, 128, 1.0));
              mp3.resize(mp3.size() - 200);
              WriteBytes(p, mp3);
          },
@@ -344,7 +344,7 @@ TEST_F(VirtualOutputTest, FoldersAndNoPathGiveNoStream) {
     EXPECT_EQ(BASS_StreamCreateFile(0, dir.path().c_str(), 0, 0, 0), 0u);
     EXPECT_EQ(BASS_StreamCreateFile(0, nullptr, 0, 0, 0), 0u);
     // Memory streams and parts of files are not offered.
-    std::string path = Write("a.wav", basstest::WavFile(8000, 1, 8, basstest::Pattern(1, 8, 80)));
+    std::string path = Write("a.wav", testbass::WavFile(8000, 1, 8, testbass::Pattern(1, 8, 80)));
     EXPECT_EQ(BASS_StreamCreateFile(-1, path.c_str(), 0, 0, 0), 0u);
     EXPECT_EQ(BASS_StreamCreateFile(0, path.c_str(), 4, 0, 0), 0u);
     EXPECT_NE(BASS_StreamCreateFile(0, path.c_str(), 0, 0, 0), 0u);
@@ -354,7 +354,7 @@ TEST_F(VirtualOutputTest, FoldersAndNoPathGiveNoStream) {
 
 TEST_F(VirtualOutputTest, UnknownAndFreedHandlesAreRefusedWithoutHarm) {
     std::string path =
-        Write("a.wav", basstest::WavFile(22050, 1, 16, basstest::Pattern(1, 16, 22050)));
+        Write("a.wav", testbass::WavFile(22050, 1, 16, testbass::Pattern(1, 16, 22050)));
     HSTREAM freed = BASS_StreamCreateFile(0, path.c_str(), 0, 0, 0);
     ASSERT_NE(freed, 0u);
     ASSERT_EQ(BASS_ChannelPlay(freed, -1), -1);

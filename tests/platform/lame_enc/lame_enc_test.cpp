@@ -109,7 +109,7 @@ Encoded Encode(Record r, const std::vector<std::int16_t>& samples) {
 }
 
 // main_data_begin of a layer III frame: 0 when the frame uses no bytes of earlier frames.
-unsigned MainDataBegin(const std::vector<std::uint8_t>& mp3, const mp3test::FrameHeader& f) {
+unsigned MainDataBegin(const std::vector<std::uint8_t>& mp3, const testmp3::FrameHeader& f) {
     std::size_t side = f.offset + 4 + (f.crc ? 2 : 0);
     unsigned v = (mp3[side] << 8) | mp3[side + 1];
     return f.version == 10 ? v >> 7 : v >> 8;
@@ -154,7 +154,7 @@ TEST_P(RecordReadByOffset, FrameHeadersCarryTheSettings) {
     Encoded e = Encode(c.record, Sines(inRate, c.channels, 0.5));
     ASSERT_EQ(e.init, BE_ERR_SUCCESSFUL);
     EXPECT_EQ(e.chunk, c.chunk);
-    mp3test::FrameWalk w = mp3test::WalkFrames(e.mp3);
+    testmp3::FrameWalk w = testmp3::WalkFrames(e.mp3);
     ASSERT_TRUE(w.complete);
     ASSERT_FALSE(w.frames.empty());
     for (const auto& f : w.frames) {
@@ -227,9 +227,9 @@ TEST_P(RoundTrip, DecodesToTheSameLengthAndPitch) {
     ASSERT_GE(e.mp3.size(), 4u);
     EXPECT_EQ(e.mp3[0], 0xFF);
     EXPECT_EQ(e.mp3[1] & 0xE0, 0xE0);
-    EXPECT_FALSE(mp3test::HasInfoFrame(e.mp3));
-    EXPECT_FALSE(mp3test::HasTag(e.mp3));
-    mp3test::FrameWalk w = mp3test::WalkFrames(e.mp3);
+    EXPECT_FALSE(testmp3::HasInfoFrame(e.mp3));
+    EXPECT_FALSE(testmp3::HasTag(e.mp3));
+    testmp3::FrameWalk w = testmp3::WalkFrames(e.mp3);
     ASSERT_TRUE(w.complete);
 
     std::set<int> rates;
@@ -245,21 +245,21 @@ TEST_P(RoundTrip, DecodesToTheSameLengthAndPitch) {
         EXPECT_EQ(rates, std::set<int>{c.minKbps});
     }
 
-    mp3test::Decoded d = mp3test::Decode(e.mp3);
+    testmp3::Decoded d = testmp3::Decode(e.mp3);
     ASSERT_TRUE(d.ok) << d.error;
     EXPECT_EQ(d.rate, 44100);
     EXPECT_EQ(d.channels, c.channels);
     // The decoder gives whole frames: the input behind the codec's delay, then padding.
-    EXPECT_TRUE(mp3test::DecodedLengthFits(d.Frames(), pcm.size() / c.channels)) << d.Frames();
+    EXPECT_TRUE(testmp3::DecodedLengthFits(d.Frames(), pcm.size() / c.channels)) << d.Frames();
 
     std::vector<std::int16_t> left = d.Channel(0);
     std::vector<std::int16_t> middle(left.begin() + 4410, left.begin() + 4410 + 44100);
-    EXPECT_NEAR(mp3test::ToneFrequency(middle, 44100), 440.0, 2.0);
-    EXPECT_NEAR(mp3test::Rms(middle), 16000 / std::numbers::sqrt2, 1500);
+    EXPECT_NEAR(testmp3::ToneFrequency(middle, 44100), 440.0, 2.0);
+    EXPECT_NEAR(testmp3::Rms(middle), 16000 / std::numbers::sqrt2, 1500);
     if (c.channels == 2) {
         std::vector<std::int16_t> right = d.Channel(1);
         std::vector<std::int16_t> r(right.begin() + 4410, right.begin() + 4410 + 44100);
-        EXPECT_NEAR(mp3test::ToneFrequency(r, 44100), 660.0, 2.0);
+        EXPECT_NEAR(testmp3::ToneFrequency(r, 44100), 660.0, 2.0);
     }
 }
 
@@ -300,7 +300,7 @@ TEST(EncoderOptions, VariableRateKeepsItsMinimumOnSilence) {
         pcm.resize(pcm.size() + c.rate * 2 * c.channels, 0);
         Encoded e = Encode(c.record, pcm);
         ASSERT_EQ(e.init, BE_ERR_SUCCESSFUL);
-        mp3test::FrameWalk w = mp3test::WalkFrames(e.mp3);
+        testmp3::FrameWalk w = testmp3::WalkFrames(e.mp3);
         ASSERT_TRUE(w.complete);
         ASSERT_GT(w.frames.size(), 30u);
         EXPECT_EQ(w.frames[0].sampleRate, static_cast<int>(c.rate));
@@ -315,7 +315,7 @@ TEST(EncoderOptions, ReservoirIsUsedWhenNotSwitchedOff) {
     Record r = With(Cbr(), 84, 0);
     Encoded e = Encode(r, Sines(44100, 2, 1.0));
     ASSERT_EQ(e.init, BE_ERR_SUCCESSFUL);
-    mp3test::FrameWalk w = mp3test::WalkFrames(e.mp3);
+    testmp3::FrameWalk w = testmp3::WalkFrames(e.mp3);
     bool borrowed = false;
     for (const auto& f : w.frames) borrowed = borrowed || MainDataBegin(e.mp3, f) != 0;
     EXPECT_TRUE(borrowed);
@@ -325,8 +325,8 @@ TEST(EncoderOptions, ReservoirIsUsedWhenNotSwitchedOff) {
 // blank frame); with 0 the first frame already carries audio.
 TEST(EncoderOptions, InformationFrameSpaceOnlyWhenAskedFor) {
     auto firstFrameBlank = [](const std::vector<std::uint8_t>& mp3) {
-        mp3test::FrameHeader f;
-        if (!mp3test::ParseHeader(mp3, 0, f)) return false;
+        testmp3::FrameHeader f;
+        if (!testmp3::ParseHeader(mp3, 0, f)) return false;
         return std::all_of(mp3.begin() + 4, mp3.begin() + static_cast<long>(f.length),
                            [](std::uint8_t b) { return b == 0; });
     };

@@ -78,9 +78,9 @@ INSTANTIATE_TEST_SUITE_P(Backends, JoinOrder, ::testing::Bool(),
 TEST(OneConnection, ACaptureHearsAPlaybackOfTheSameProcess) {
     REQUIRE_SOUND_SERVER();
     testfiles::TempDir dir;
-    const Bytes pcm = basstest::Pattern(2, 16, kRate / 2);  // half a second
+    const Bytes pcm = testbass::Pattern(2, 16, kRate / 2);  // half a second
     const std::string path = dir / "played.wav";
-    basstest::WriteBytes(path, basstest::WavFile(kRate, 2, 16, pcm));
+    testbass::WriteBytes(path, testbass::WavFile(kRate, 2, 16, pcm));
 
     HWAVEIN h = nullptr;
     WAVEFORMATEX f = testwinmm::Pcm(kRate, 2, 16);

@@ -64,7 +64,7 @@ class FileCommands : public WindowFixture {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     static void Write(const fs::path& p, const std::string& bytes) {
-        basstest::WriteBytes(p, bytes);
+        testbass::WriteBytes(p, bytes);
     }
 
     std::deque<int> answers;
@@ -280,7 +280,7 @@ TEST_F(Convert, AWavFileInAnyLetterCaseBecomesAnMp3OfItsLength) {
         EXPECT_TRUE(form1->SGridFiles->Enabled());
         EXPECT_FALSE(FormConvert->isVisible());
         EXPECT_FALSE(Transport.Converting);
-        const auto decoded = mp3test::Decode(mp3test::ReadFile(folder / c.mp3));
+        const auto decoded = testmp3::Decode(testmp3::ReadFile(folder / c.mp3));
         ASSERT_TRUE(decoded.ok) << decoded.error;
         // The encoder adds its delay and pads the last frame.
         EXPECT_NEAR(static_cast<double>(decoded.Frames()) / decoded.rate, c.seconds, 0.1);
@@ -306,7 +306,7 @@ TEST_F(Convert, AnExistingTargetIsReplacedOnlyAfterYesAndNoShowsNoDialog) {
     answers = {mrYes};
     ConvertCurrentFile();
     EXPECT_EQ(shown, 1);
-    EXPECT_TRUE(mp3test::Decode(mp3test::ReadFile(folder / "take.mp3")).ok);
+    EXPECT_TRUE(testmp3::Decode(testmp3::ReadFile(folder / "take.mp3")).ok);
 }
 
 TEST_F(Convert, CancelByTheButtonOrTheCloseBoxLeavesNoMp3) {
@@ -370,7 +370,7 @@ TEST_F(Convert, NothingIsDeletedOrStartedWhileTheEncoderIsInUse) {
                             "the conversion has finished."}));
     EXPECT_FALSE(Transport.Recording);
     EXPECT_EQ(Read(folder / "other.mp3"), std::string(100, 'o'));
-    const auto decoded = mp3test::Decode(mp3test::ReadFile(folder / "take.mp3"));
+    const auto decoded = testmp3::Decode(testmp3::ReadFile(folder / "take.mp3"));
     ASSERT_TRUE(decoded.ok);
     EXPECT_NEAR(static_cast<double>(decoded.Frames()) / decoded.rate, 10.0, 0.06);
 }

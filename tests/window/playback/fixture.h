@@ -159,9 +159,9 @@ class WindowFixture : public ::testing::Test {
     // A WAV file of pattern samples in the recordings folder; its PCM is kept in pcm.
     std::string WriteWav(const std::string& name, std::uint32_t rate, std::uint16_t channels,
                          std::uint16_t bits, std::size_t frames) {
-        pcm = basstest::Pattern(channels, bits, frames);
+        pcm = testbass::Pattern(channels, bits, frames);
         const std::string path = folder / name;
-        basstest::WriteBytes(path, basstest::WavFile(rate, channels, bits, pcm));
+        testbass::WriteBytes(path, testbass::WavFile(rate, channels, bits, pcm));
         return path;
     }
 

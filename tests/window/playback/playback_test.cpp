@@ -103,9 +103,9 @@ TEST_F(Playback_, DurationRoundsOnlyTheSeconds) {
 
 TEST_F(Playback_, AFileWithoutSamplesOrUnreadableHasAScaleOfOneAndPlaysWithoutAMessage) {
     const std::string empty = folder / "empty.wav";
-    basstest::WriteBytes(empty, basstest::WavFile(44100, 2, 16, {}));
+    testbass::WriteBytes(empty, testbass::WavFile(44100, 2, 16, {}));
     const std::string zero = folder / "zero.wav";
-    basstest::WriteBytes(zero, std::string());
+    testbass::WriteBytes(zero, std::string());
     for (const std::string& path : {empty, zero}) {
         Slider.PosScale = 77;
         Play(path);

@@ -33,7 +33,7 @@ class Recording : public TransportFixture, public ::testing::WithParamInterface<
             if (firstFrame != nullptr) *firstFrame = std::int64_t{info.samples[0]} * 100;
             return static_cast<double>(info.frames) / info.rate;
         }
-        const auto decoded = mp3test::Decode(mp3test::ReadFile(File()));
+        const auto decoded = testmp3::Decode(testmp3::ReadFile(File()));
         return decoded.ok
                    ? static_cast<double>(decoded.Frames()) / static_cast<double>(decoded.rate)
                    : 0;
@@ -295,7 +295,7 @@ TEST_F(Overlap, BothFormatFlagsRecordOneMp3File) {
     EXPECT_FALSE(Transport.Recording);
     EXPECT_FALSE(Mp3EncoderBusy());
     EXPECT_EQ(FilesInFolder(), std::vector<std::string>{"record001.mp3"});
-    const auto decoded = mp3test::Decode(mp3test::ReadFile(Path("record001.mp3")));
+    const auto decoded = testmp3::Decode(testmp3::ReadFile(Path("record001.mp3")));
     ASSERT_TRUE(decoded.ok) << decoded.error;
     EXPECT_NEAR(static_cast<double>(decoded.Frames()) / decoded.rate, 2.5, 0.15);
     EXPECT_TRUE(messages.empty());

@@ -109,9 +109,9 @@ class StateTable : public TransportFixture, public ::testing::WithParamInterface
     // The file in hand is a WAV file beside the recordings folder, ready to play.
     void Enter(State s) {
         playFile = folder.string() + "-take.wav";
-        basstest::WriteBytes(
+        testbass::WriteBytes(
             playFile,
-            basstest::WavFile(44100, 2, 16, basstest::Pattern(2, 16, std::size_t{44100} * 3)));
+            testbass::WavFile(44100, 2, 16, testbass::Pattern(2, 16, std::size_t{44100} * 3)));
         Selection.CurrentFile = playFile;
         const Flags f = FlagsOf(s);
         if (f.recording) {

@@ -320,9 +320,9 @@ TEST_F(InWindow, StopEndsAPlaybackAndGivesTheVolumeThumbTheRecordingPicture) {
 // While a file plays, each tick analyses a block of what is heard now, read into memory of its
 // own; the capture ring is neither polled nor written.
 TEST_F(InWindow, APlayingFileFeedsTheMetersFromItsOwnBlock) {
-    const auto pcm = basstest::Pattern(2, 16, std::size_t{44100} * 3);
+    const auto pcm = testbass::Pattern(2, 16, std::size_t{44100} * 3);
     const std::string file = folder.string() + "-play.wav";
-    basstest::WriteBytes(file, basstest::WavFile(44100, 2, 16, pcm));
+    testbass::WriteBytes(file, testbass::WavFile(44100, 2, 16, pcm));
     Selection.CurrentFile = file;
     Click(form1->ImagePlay);
     ASSERT_TRUE(Transport.Playing);
