@@ -363,6 +363,24 @@ void ReopenMonitor() {
     if (!Capture.DeviceOpen && waveInGetNumDevs() >= 1) OpenMonitor();
 }
 
+// The end both ways out share: the mixers closed, the device closed and the settings written.
+// False when a write failed and the user chose to stay; monitoring is then back.
+bool CloseDownAndSave(const std::vector<std::string>& mixerTitles) {
+    CloseMixerWindows(mixerTitles);
+    Application->ProcessMessages();
+    CloseCaptureDevice();
+    try {
+        SaveSettings();
+    } catch (const std::exception& error) {
+        if (!QuitWithoutSettings(error)) {
+            Transport.ExitUnderWay = false;
+            ReopenMonitor();
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
@@ -377,18 +395,7 @@ void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
     }
     CancelConversion();
     StopRecording();
-    CloseMixerWindows(kCloseQueryMixerTitles);
-    Application->ProcessMessages();
-    CloseCaptureDevice();
-    try {
-        SaveSettings();
-    } catch (const std::exception& error) {
-        if (!QuitWithoutSettings(error)) {
-            CanClose = false;
-            Transport.ExitUnderWay = false;
-            ReopenMonitor();
-        }
-    }
+    if (!CloseDownAndSave(kCloseQueryMixerTitles)) CanClose = false;
 }
 
 void TForm1::menuExitClick(TObject*) {
@@ -405,18 +412,7 @@ void TForm1::menuExitClick(TObject*) {
         BASS_StreamFree(Playback.PlayStream);
         Transport.Playing = false;
     }
-    CloseMixerWindows(kExitMixerTitles);
-    Application->ProcessMessages();
-    CloseCaptureDevice();
-    try {
-        SaveSettings();
-    } catch (const std::exception& error) {
-        if (!QuitWithoutSettings(error)) {
-            Transport.ExitUnderWay = false;
-            ReopenMonitor();
-            return;
-        }
-    }
+    if (!CloseDownAndSave(kExitMixerTitles)) return;
     Application->Terminate();
 }
 
