@@ -487,9 +487,13 @@ void UpdateDisplays() {
 // device runs in during a recording; after the device watch reopened the monitor in the middle
 // of one, the header still describes the file's own frames.
 void BuildWavHeader() {
-    FillWavHeader(WavWriter.WavHeader.data(), Settings.Channels,
-                  static_cast<std::uint32_t>(Settings.SamplesPerSecond), Settings.BitsPerSample,
-                  RecordingBlockAlign(), static_cast<std::uint32_t>(WavWriter.DataSize));
+    const WavPcmFormat format{
+        .channels = Settings.Channels,
+        .samplesPerSecond = static_cast<std::uint32_t>(Settings.SamplesPerSecond),
+        .bitsPerSample = Settings.BitsPerSample,
+        .blockAlign = RecordingBlockAlign()};
+    FillWavHeader(WavWriter.WavHeader.data(), format,
+                  static_cast<std::uint32_t>(WavWriter.DataSize));
 }
 
 void StartWavRecording() {

@@ -53,19 +53,18 @@ std::uint32_t WavRiffSize(std::uint32_t dataBytes) {
     return dataBytes + 36;
 }
 
-void FillWavHeader(std::uint8_t* h, std::uint16_t channels, std::uint32_t samplesPerSecond,
-                   std::uint16_t bitsPerSample, std::uint16_t blockAlign, std::uint32_t dataBytes) {
+void FillWavHeader(std::uint8_t* h, const WavPcmFormat& format, std::uint32_t dataBytes) {
     std::memcpy(h + 0, "RIFF", 4);
     PutLe32(h + kWavRiffSizeAt, WavRiffSize(dataBytes));
     std::memcpy(h + 8, "WAVE", 4);
     std::memcpy(h + 12, "fmt ", 4);
     PutLe32(h + 16, 16);
     PutLe16(h + 20, 1);  // PCM
-    PutLe16(h + 22, channels);
-    PutLe32(h + 24, samplesPerSecond);
-    PutLe32(h + 28, std::uint32_t{blockAlign} * samplesPerSecond);
-    PutLe16(h + 32, blockAlign);
-    PutLe16(h + 34, bitsPerSample);
+    PutLe16(h + 22, format.channels);
+    PutLe32(h + 24, format.samplesPerSecond);
+    PutLe32(h + 28, std::uint32_t{format.blockAlign} * format.samplesPerSecond);
+    PutLe16(h + 32, format.blockAlign);
+    PutLe16(h + 34, format.bitsPerSample);
     std::memcpy(h + 36, "data", 4);
     PutLe32(h + kWavDataSizeAt, dataBytes);
 }

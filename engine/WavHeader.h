@@ -24,9 +24,16 @@ void PutLe32(std::uint8_t* p, std::uint32_t v);
 // The RIFF size field of a file of the given data bytes.
 std::uint32_t WavRiffSize(std::uint32_t dataBytes);
 
+// The PCM format a recording's header describes.
+struct WavPcmFormat {
+    std::uint16_t channels = 0;
+    std::uint32_t samplesPerSecond = 0;
+    std::uint16_t bitsPerSample = 0;
+    std::uint16_t blockAlign = 0;  // bytes a frame
+};
+
 // Fills the kWavHeaderBytes of header for PCM audio of that format and data size.
-void FillWavHeader(std::uint8_t* header, std::uint16_t channels, std::uint32_t samplesPerSecond,
-                   std::uint16_t bitsPerSample, std::uint16_t blockAlign, std::uint32_t dataBytes);
+void FillWavHeader(std::uint8_t* header, const WavPcmFormat& format, std::uint32_t dataBytes);
 
 // The sample format of a WAV source as its "fmt " and "data" chunks give it.
 struct WavSourceFormat {

@@ -44,7 +44,9 @@ void WriteSource() {
     const std::uint32_t frames = kSeconds * kRate;
     const std::uint32_t data = frames * 4;
     std::uint8_t header[kWavHeaderBytes];
-    FillWavHeader(header, 2, kRate, 16, 4, data);
+    FillWavHeader(header,
+                  {.channels = 2, .samplesPerSecond = kRate, .bitsPerSample = 16, .blockAlign = 4},
+                  data);
     std::fwrite(header, 1, sizeof header, f);
     std::mt19937 rng(1);
     std::normal_distribution<double> noise(0, 600);

@@ -28,7 +28,12 @@ TEST_P(WavHeaderTest, BuiltHeaderReadsBackAsItsFormatInLibsndfileAndTheConversio
     const auto align = static_cast<std::uint16_t>(c.channels * (c.bits / 8));
     const std::uint32_t data = c.frames * align;
     std::array<std::uint8_t, kWavHeaderBytes> header{};
-    FillWavHeader(header.data(), c.channels, c.rate, c.bits, align, data);
+    FillWavHeader(header.data(),
+                  {.channels = c.channels,
+                   .samplesPerSecond = c.rate,
+                   .bitsPerSample = c.bits,
+                   .blockAlign = align},
+                  data);
     EXPECT_EQ(Le32(header.data() + kWavRiffSizeAt), data + 36);
     EXPECT_EQ(Le32(header.data() + kWavDataSizeAt), data);
     EXPECT_EQ(Le32(header.data() + 28), std::uint32_t{align} * c.rate);  // bytes per second
