@@ -224,7 +224,7 @@ std::string GetFileDuration(const std::string& fileName) {
     if (stream != 0) {
         // The whole 64-bit length, so that files of more than 4 GB of samples keep their time.
         QWORD length = BASS_ChannelGetLength(stream);
-        if (length != static_cast<QWORD>(-1)) seconds = BASS_ChannelBytes2Seconds(stream, length);
+        if (length != kBassNoLength) seconds = BASS_ChannelBytes2Seconds(stream, length);
         BASS_StreamFree(stream);
     }
     return FormatDuration(seconds);

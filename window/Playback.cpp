@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr QWORD kLibraryFailure = ~QWORD{0};
-
 // A: the picture of B; nothing while either window is missing (tests of the logic alone).
 void ShowPicture(TImage* TForm1::*a, TImage* TForm2::*b) {
     if (Form1 == nullptr || Form2 == nullptr) return;
@@ -63,7 +61,7 @@ void PlayCurrentFile() {
 
     // A stream that could not be made has no length: the slider keeps a scale of 1.
     const QWORD length = BASS_ChannelGetLength(p.PlayStream);
-    const QWORD whole = length == kLibraryFailure ? 0 : length;
+    const QWORD whole = length == kBassNoLength ? 0 : length;
     p.PlayLength = static_cast<std::uint32_t>(whole);
     // The duration from the whole length, as the file list measures it, so that the caption
     // and the list agree also for files of more than 4 GiB of samples.

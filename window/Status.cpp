@@ -23,8 +23,6 @@ StatusSystemCalls StatusSystem;
 
 namespace {
 
-constexpr DWORD kInputFailure = 0xFFFFFFFF;
-
 constexpr TColor kShadowLight = RGB(192, 192, 192);
 constexpr TColor kShadowDark = RGB(160, 160, 160);
 constexpr TColor kMonitoringColor = RGB(80, 80, 200);
@@ -109,7 +107,7 @@ DWORD WatchDeviceBeforeVista() {
     w.InputIndex = 0;
     for (;;) {
         const DWORD flags = BASS_RecordGetInput(w.InputIndex);
-        if (flags == kInputFailure || (flags & BASS_INPUT_OFF) == 0) break;
+        if (flags == kBassFailed || (flags & BASS_INPUT_OFF) == 0) break;
         ++w.InputIndex;
     }
     const DWORD input = BASS_RecordGetInput(w.InputIndex);
@@ -213,7 +211,7 @@ void UpdateStatus() {
 
     // 6. and 7. The watch on device 0.
     bool haveInput = false;
-    DWORD input = kInputFailure;
+    DWORD input = kBassFailed;
     if (!w.VistaOrLater) {
         if (waveInGetNumDevs() >= 1) {
             input = WatchDeviceBeforeVista();
@@ -226,7 +224,7 @@ void UpdateStatus() {
     // 8. The volume thumb: the output volume while a file plays, else the input's level.
     if (t.Playing) {
         f->ImageVol->SetLeft(ThumbLeft(BASS_GetVolume(), Slider.VolScale, Slider.VolSliderOrigin));
-    } else if (haveInput && input != kInputFailure) {
+    } else if (haveInput && input != kBassFailed) {
         f->ImageVol->SetLeft(ThumbLeft(input & 0xFFFF, Slider.VolScale, Slider.VolSliderOrigin));
     }
 

@@ -329,17 +329,16 @@ std::string GetSpecialFolder(std::uint16_t folderId) {
 
 void InitRecordingDevice() {
     WAVEINCAPSA& caps = Capture.DeviceCaps[1];
-    waveInGetDevCapsA(0, &caps, sizeof caps);
+    waveInGetDevCapsA(0, &caps, kWaveInCapsSize);
     Capture.DeviceName = std::string(caps.szPname, strnlen(caps.szPname, sizeof caps.szPname));
     Window.LastDeviceName = Capture.DeviceName;
     OpenMonitor();
     BASS_RecordInit(0);
 
-    constexpr DWORD kFailure = 0xFFFFFFFF;
     Window.InputIndex = 0;
     for (;;) {
         const DWORD flags = BASS_RecordGetInput(Window.InputIndex);
-        if (flags == kFailure || (flags & BASS_INPUT_OFF) == 0) break;
+        if (flags == kBassFailed || (flags & BASS_INPUT_OFF) == 0) break;
         ++Window.InputIndex;
     }
     BASS_RecordSetInput(-1, BASS_INPUT_ON);

@@ -22,8 +22,6 @@ namespace {
 
 constexpr BOOL kTrue = -1;
 constexpr BOOL kFalse = 0;
-constexpr DWORD kFailed = 0xFFFFFFFF;
-constexpr QWORD kNoLength = ~QWORD{0};
 constexpr DWORD kMaxData = 256u << 20;  // larger requests are flags of calls not offered here
 constexpr auto kFeedInterval = std::chrono::milliseconds(10);
 
@@ -212,12 +210,12 @@ BOOL BASS_StreamFree(HSTREAM handle) {
 
 QWORD BASS_ChannelGetLength(DWORD handle) {
     auto channel = Lib().Find(handle);
-    return channel != nullptr ? channel->Length() : bass::kNoLength;
+    return channel != nullptr ? channel->Length() : kBassNoLength;
 }
 
 QWORD BASS_ChannelGetPosition(DWORD handle) {
     auto channel = Lib().Find(handle);
-    return channel != nullptr ? channel->Position() : bass::kNoLength;
+    return channel != nullptr ? channel->Position() : kBassNoLength;
 }
 
 double BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos) {
@@ -289,9 +287,9 @@ DWORD BASS_ChannelIsActive(DWORD handle) {
 
 DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) {
     auto channel = Lib().Find(handle);
-    if (channel == nullptr || buffer == nullptr || length > bass::kMaxData) return bass::kFailed;
+    if (channel == nullptr || buffer == nullptr || length > bass::kMaxData) return kBassFailed;
     std::size_t bytes = length;
-    if (!channel->GetData(static_cast<std::uint8_t*>(buffer), bytes)) return bass::kFailed;
+    if (!channel->GetData(static_cast<std::uint8_t*>(buffer), bytes)) return kBassFailed;
     return static_cast<DWORD>(bytes);
 }
 
@@ -337,9 +335,9 @@ BOOL BASS_RecordFree() {
 
 DWORD BASS_RecordGetInput(int input) {
     bass::Inputs inputs;
-    if (!bass::CurrentInputs(inputs)) return bass::kFailed;
+    if (!bass::CurrentInputs(inputs)) return kBassFailed;
     const bass::Input* found = bass::FindInput(inputs, input);
-    return found != nullptr ? bass::InputFlags(*found) : bass::kFailed;
+    return found != nullptr ? bass::InputFlags(*found) : kBassFailed;
 }
 
 // BASS_INPUT_ON or BASS_INPUT_OFF switches the input; BASS_INPUT_LEVEL with the level in the low

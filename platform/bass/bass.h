@@ -19,6 +19,11 @@ constexpr DWORD BASS_ACTIVE_PLAYING = 1;
 constexpr DWORD BASS_ACTIVE_STALLED = 2;
 constexpr DWORD BASS_ACTIVE_PAUSED = 3;
 
+// What a call answers when it fails: -1 from the 32-bit ones (BASS_RecordGetInput,
+// BASS_ChannelGetData, ...), -1 from the lengths and positions.
+constexpr DWORD kBassFailed = 0xFFFFFFFF;
+constexpr QWORD kBassNoLength = ~QWORD{0};
+
 // Recording-input flags.
 constexpr DWORD BASS_INPUT_OFF = 0x10000;
 constexpr DWORD BASS_INPUT_ON = 0x20000;
