@@ -174,7 +174,7 @@ void UpdateStatus() {
     auto& w = Window;
 
     // 1. The task-bar text: the state while minimised.
-    Application->SetTitle(t.Minimized ? TimeOrStopText() : "Zembrel");
+    Application->SetTitle(t.Minimized ? TimeOrStopText() : kApplicationTitle);
 
     // 2. Idle reset.
     if (!t.Playing && !t.Recording) {

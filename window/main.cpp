@@ -310,7 +310,7 @@ void TForm1::AppMinimize(TObject*) {
 }
 
 void TForm1::AppRestore(TObject*) {
-    Application->SetTitle("Zembrel");
+    Application->SetTitle(kApplicationTitle);
     Transport.Minimized = false;
 }
 

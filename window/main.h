@@ -203,6 +203,9 @@ extern TForm1* Form1;
 
 // --- main.cpp ---
 
+// The application's title, shown while the window is not minimised.
+inline constexpr const char* kApplicationTitle = "Zembrel";
+
 // Start-up services.
 std::int32_t GetWindowsMajorVersion();
 std::string GetSpecialFolder(std::uint16_t folderId);

@@ -37,7 +37,7 @@ void InitSkinResources() {
 
 int ProgramMain() {
     InitSkinResources();
-    Application->SetTitle("Zembrel");
+    Application->SetTitle(kApplicationTitle);
 
     // The main window first: its creation handler runs before any other form exists.
     auto* form1 = new TForm1();
