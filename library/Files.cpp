@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "platform/vcl/SysUtils.h"
 
 FilesOutlets FilesUi;
+FilesSystemCalls FilesSystem;
 TGridRect SortSelection;
 
 namespace {
@@ -218,16 +220,26 @@ std::string FormatDuration(double seconds) {
     return TimePart(part(hours)) + ":" + TimePart(part(minutes)) + ":" + TimePart(part(rest));
 }
 
-std::string GetFileDuration(const std::string& fileName) {
+namespace {
+
+// The playing time of a file in seconds; nothing when the audio library cannot open it.
+std::optional<double> MeasureFile(const std::string& fileName) {
+    HSTREAM stream = FilesSystem.StreamCreateFile
+                         ? FilesSystem.StreamCreateFile(fileName)
+                         : BASS_StreamCreateFile(0, fileName.c_str(), 0, 0, 0);
+    if (stream == 0) return std::nullopt;
     double seconds = 0;
-    HSTREAM stream = BASS_StreamCreateFile(0, fileName.c_str(), 0, 0, 0);
-    if (stream != 0) {
-        // The whole 64-bit length, so that files of more than 4 GB of samples keep their time.
-        QWORD length = BASS_ChannelGetLength(stream);
-        if (length != kBassNoLength) seconds = BASS_ChannelBytes2Seconds(stream, length);
-        BASS_StreamFree(stream);
-    }
-    return FormatDuration(seconds);
+    // The whole 64-bit length, so that files of more than 4 GB of samples keep their time.
+    QWORD length = BASS_ChannelGetLength(stream);
+    if (length != kBassNoLength) seconds = BASS_ChannelBytes2Seconds(stream, length);
+    BASS_StreamFree(stream);
+    return seconds;
+}
+
+}  // namespace
+
+std::string GetFileDuration(const std::string& fileName) {
+    return FormatDuration(MeasureFile(fileName).value_or(0));
 }
 
 std::string FormatFileSize(const std::string& sizeKB) {
@@ -326,6 +338,35 @@ bool IsReadOnly(int dirFd, const char* name, const struct stat& st) {
            ::faccessat(dirFd, name, W_OK, AT_EACCESS) != 0;
 }
 
+// Measuring an MP3 file decodes it to its end, seconds for an hour from a cold disk, and every
+// stop and file command rescans the folder: a duration is kept for the run under the version of
+// the file it was measured from. A file the library could not open is tried again next time
+// (its permissions may have changed, which its modification time does not show).
+struct FileVersion {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    std::time_t modifiedSeconds;
+    long modifiedNanoseconds;
+    auto operator<=>(const FileVersion&) const = default;
+};
+
+std::map<FileVersion, std::string>& MeasuredDurations() {
+    static std::map<FileVersion, std::string> durations;
+    return durations;
+}
+
+std::string DurationOf(const std::string& path, const struct stat& st) {
+    const FileVersion version{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec,
+                              st.st_mtim.tv_nsec};
+    auto known = MeasuredDurations().find(version);
+    if (known != MeasuredDurations().end()) return known->second;
+    std::optional<double> seconds = MeasureFile(path);
+    std::string text = FormatDuration(seconds.value_or(0));
+    if (seconds) MeasuredDurations().emplace(version, text);
+    return text;
+}
+
 struct FileTime {
     std::int32_t age;
     std::string text;
@@ -416,7 +457,7 @@ void ScanFolder() {
                 FileTime when = LocalFileTime(st.st_mtime);
                 list.FileAges[i] = when.age;
                 // The probe opens the file in the folder listed, whatever the current directory.
-                list.FileDurations[i] = GetFileDuration(folder + name);
+                list.FileDurations[i] = DurationOf(folder + name, st);
                 list.FileDates[i] = std::move(when.text);
                 return true;
             });
@@ -604,4 +645,5 @@ void UpdateRecentFolders() {
 void ReleaseFilesState() {
     std::vector<std::int32_t>().swap(FileList.FileAges);
     std::vector<bool>().swap(FileList.SortTaken);
+    MeasuredDurations().clear();
 }

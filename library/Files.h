@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "platform/bass/bass.h"
 #include "platform/vcl/Grids.h"
 #include "platform/vcl/Menus.h"
 
@@ -21,6 +23,13 @@ struct FilesOutlets {
     TMenuItem* menuFolder4 = nullptr;
 };
 extern FilesOutlets FilesUi;
+
+// The system calls the file list makes; tests put their own in. An empty entry stands for the
+// audio library's own: BASS_StreamCreateFile of a whole file by name, to measure it.
+struct FilesSystemCalls {
+    std::function<HSTREAM(const std::string& path)> StreamCreateFile{};
+};
+extern FilesSystemCalls FilesSystem;
 
 // The grid rows that the last sort selected: columns 0 to 3 of the row of CurrentFile.
 extern TGridRect SortSelection;
@@ -60,7 +69,9 @@ std::string FileDateText(int year, int month, int day, int hour, int minute, int
 std::uint64_t SizeInKB(std::uint64_t bytes);
 
 // Lists the WAV and MP3 files of CurrentFolder into the file list (deleting those under 50
-// bytes) and resets the grid to its header and one empty row, or FileCount + 1 rows.
+// bytes) and resets the grid to its header and one empty row, or FileCount + 1 rows. A file's
+// duration is measured once for the run: a later scan takes it again while the file's device,
+// inode, size and modification time are those it was measured at.
 void ScanFolder();
 
 // The eight orders of the grid: each writes rows 1 to FileCount and selects CurrentFile's row.
@@ -79,5 +90,5 @@ void SortFileList();
 // writes the captions of menuFolder1 to menuFolder4.
 void UpdateRecentFolders();
 
-// Releases the arrays this module owns (packed dates, sort marks), at exit.
+// Releases the arrays this module owns (packed dates, sort marks, measured durations), at exit.
 void ReleaseFilesState();

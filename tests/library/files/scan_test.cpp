@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <lame/lame.h>
 #include <sys/stat.h>
@@ -6,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "platform/vcl/SysUtils.h"
 #include "tests/support/bass.h"
 #include "tests/support/files.h"
+#include "tests/support/system_calls.h"
 
 using testfiles::Exists;
 using testfiles::TempDir;
@@ -75,6 +79,7 @@ class FolderScan : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetSharedState();
+        ReleaseFilesState();  // no duration measured by an earlier test
         FilesUi = FilesOutlets{};
         FilesUi.SGridFiles = &grid;
         grid.SetFixedCols(0);
@@ -328,6 +333,71 @@ TEST_F(FolderScan, DurationsOfWavAndMp3Files) {
     EXPECT_EQ(FileList.FileDurations[IndexOf("s16.wav")], "00:00:02");
     EXPECT_EQ(FileList.FileDurations[IndexOf("three.mp3")], "00:00:03");
     EXPECT_EQ(FileList.FileDurations[IndexOf("noise.wav")], "00:00:00");
+}
+
+// Sets a file's modification time to the nanosecond.
+void SetMTime(const std::string& path, std::time_t seconds, long nanoseconds) {
+    const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// A rescan opens in the audio library only the files that are new or whose inode, size or
+// modification time (to the nanosecond) changed; the others keep the text measured before.
+TEST_F(FolderScan, RescanMeasuresOnlyNewAndChangedFiles) {
+    std::map<std::string, int> opens;
+    testsupport::ScopedSystemCalls guard(
+        FilesSystem, FilesSystemCalls{.StreamCreateFile = [&](const std::string& path) {
+            ++opens[path.substr(path.rfind('/') + 1)];
+            return BASS_StreamCreateFile(0, path.c_str(), 0, 0, 0);
+        }});
+    const std::time_t t = 1700000000;
+    // 16000 frames of 16-bit mono: 2 s at 8000 Hz, or 1 s at 16000 Hz in a file of the same size.
+    for (const char* name : {"same.wav", "contents.wav", "touched.wav", "grown.wav", "old.wav"}) {
+        WriteWav(dir / name, 8000, 1, 16, 16000);
+        SetMTime(dir / name, t, 100);
+    }
+    WriteMp3(dir / "same.mp3", 2.0);
+    WriteBytes(dir / "noise.wav", 4000);  // no audio file: measured at every scan
+
+    ScanFolder();
+    ASSERT_EQ(FileList.FileCount, 7);
+    for (const auto& [name, count] : opens) EXPECT_EQ(count, 1) << name;
+    EXPECT_EQ(opens.size(), 7u);
+    opens.clear();
+
+    // New contents of the same size whose time differs in its nanoseconds alone.
+    WriteWav(dir / "contents.wav", 16000, 1, 16, 16000);
+    SetMTime(dir / "contents.wav", t, 200);
+    // The same contents, a new time.
+    SetMTime(dir / "touched.wav", t + 1, 100);
+    // More frames under the old time.
+    WriteWav(dir / "grown.wav", 8000, 1, 16, 40000);
+    SetMTime(dir / "grown.wav", t, 100);
+    // The same file under a new name keeps its length.
+    ASSERT_EQ(std::rename((dir / "old.wav").c_str(), (dir / "renamed.wav").c_str()), 0);
+    WriteWav(dir / "new.wav", 8000, 1, 16, 24000);
+
+    ScanFolder();
+    ASSERT_EQ(FileList.FileCount, 8);
+    const struct {
+        const char* name;
+        int opens;
+        const char* duration;
+    } cases[] = {{"same.wav", 0, "00:00:02"},     {"same.mp3", 0, "00:00:02"},
+                 {"contents.wav", 1, "00:00:01"}, {"touched.wav", 1, "00:00:02"},
+                 {"grown.wav", 1, "00:00:05"},    {"renamed.wav", 0, "00:00:02"},
+                 {"new.wav", 1, "00:00:03"},      {"noise.wav", 1, "00:00:00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(opens[c.name], c.opens);
+        ASSERT_GT(IndexOf(c.name), 0);
+        EXPECT_EQ(FileList.FileDurations[IndexOf(c.name)], c.duration);
+    }
+
+    // A third scan after nothing changed opens only the file that could not be measured.
+    opens.clear();
+    ScanFolder();
+    EXPECT_EQ(opens, (std::map<std::string, int>{{"noise.wav", 1}}));
 }
 
 // A recording's file is under 50 bytes at its start: a scan while it runs keeps and lists it,
