@@ -79,47 +79,48 @@ std::string WriteFailureText(int error) {
            "\rThe recording has been stopped; the file keeps what was recorded until then.";
 }
 
+std::string TooSlowText() {
+    return "The recording has been stopped: writing to \"" + Selection.CurrentFile +
+           "\" is too slow for it, the medium fell " + std::to_string(WavWriter.BacklogSeconds) +
+           " seconds behind.\rThe file keeps what was recorded until then.";
+}
+
 std::string SizeLimitText() {
     return "The recording has reached the largest size a WAV file can hold and has been "
            "stopped:\r" +
            Selection.CurrentFile;
 }
 
-enum class Append { Written, LimitReached, Failed };
+// The two size fields of a file holding this much audio, as the writer puts them in place.
+std::vector<TFilePatch> SizePatches(std::int64_t appended) {
+    const auto bytes = static_cast<std::uint32_t>(appended);
+    std::vector<TFilePatch> patches(2);
+    patches[0].offset = kWavRiffSizeAt;
+    PutLe32(patches[0].bytes, WavRiffSize(bytes));
+    patches[1].offset = kWavDataSizeAt;
+    PutLe32(patches[1].bytes, bytes);
+    return patches;
+}
 
-// Appends audio to the WAV file, never past SizeLimit: what does not fit is cut to whole frames.
-Append AppendAudio(const std::uint8_t* data, std::int64_t bytes, int& error) {
+enum class Append { Handed, LimitReached };
+
+// Hands audio to the file's writer thread, never past SizeLimit: what does not fit is cut to
+// whole frames. With sizes set, the writer brings the two size fields on disk up to the audio
+// handed so far once that audio is on the medium, so that a recording cut off by a crash stays
+// readable up to its last half: the audio reaches the medium before the sizes that count it,
+// and a power cut in between leaves sizes that claim no audio the file lacks.
+Append AppendAudio(const std::uint8_t* data, std::int64_t bytes, bool sizes) {
     auto& w = WavWriter;
     std::int64_t room = std::max<std::int64_t>(0, w.SizeLimit - w.AppendedBytes);
     const bool limited = bytes > room;
     if (limited) bytes = room - room % std::max<std::int64_t>(1, RecordingBlockAlign());
     if (bytes > 0) {
-        errno = 0;
-        std::int64_t done = w.WavStream->Write(data, bytes);
-        w.AppendedBytes += done;
-        if (done != bytes) {
-            error = errno;
-            return Append::Failed;
-        }
+        w.AppendedBytes += bytes;
+        w.WavStream->AppendLater(
+            data, bytes,
+            sizes && !limited ? SizePatches(w.AppendedBytes) : std::vector<TFilePatch>{});
     }
-    return limited ? Append::LimitReached : Append::Written;
-}
-
-// Brings the two size fields on disk up to the audio appended so far, so that a recording cut
-// off by a crash stays readable up to its last half. The audio reaches the medium before the
-// sizes that count it: a power cut in between leaves sizes that claim no audio the file lacks.
-bool UpdateSizesOnDisk(int& error) {
-    std::uint8_t riff[4], data[4];
-    const auto bytes = static_cast<std::uint32_t>(WavWriter.AppendedBytes);
-    PutLe32(riff, WavRiffSize(bytes));
-    PutLe32(data, bytes);
-    errno = 0;
-    if (WavWriter.WavStream->SyncData() && WavWriter.WavStream->WriteAt(kWavRiffSizeAt, riff, 4) &&
-        WavWriter.WavStream->WriteAt(kWavDataSizeAt, data, 4) && WavWriter.WavStream->SyncData()) {
-        return true;
-    }
-    error = errno;
-    return false;
+    return limited ? Append::LimitReached : Append::Handed;
 }
 
 // Measures the data, writes the final header and closes the file; the recording is over. A
@@ -127,6 +128,9 @@ bool UpdateSizesOnDisk(int& error) {
 // written (errno in error).
 bool FinishWavFile(int& error) {
     auto& w = WavWriter;
+    // The stop waits for the writer: the sizes count what it appended.
+    w.WavStream->WaitForWriter();
+    const int writerError = w.WavStream->WriterError();
     const std::int64_t align = std::max<std::int64_t>(1, RecordingBlockAlign());
     std::int64_t size = w.WavStream->Size();
     std::int64_t data = size >= kWavHeaderBytes ? size - kWavHeaderBytes : w.AppendedBytes;
@@ -138,6 +142,10 @@ bool FinishWavFile(int& error) {
     bool ok =
         w.WavStream->WriteAt(0, w.WavHeader.data(), kWavHeaderBytes) && w.WavStream->SyncData();
     if (!ok) error = errno;
+    if (writerError != 0) {
+        ok = false;
+        error = writerError;
+    }
     w.WavStream.reset();
     Transport.Recording = false;
     return ok;
@@ -162,9 +170,19 @@ void ReturnToMonitoring(const std::string& message) {
     ShowMessage(message);
 }
 
-// Appends buffers in the given order, one write per run of buffers that follow each other in
-// the ring and in sequence. Returns false when the recording has ended (limit or failure).
-bool WriteBuffers(const int* order, int count) {
+// A failure the writer thread met ends the recording now. True when it did.
+bool EndAfterWriterFailure() {
+    if (!Transport.Recording || WavWriter.WavStream == nullptr) return false;
+    const int error = WavWriter.WavStream->WriterError();
+    if (error == 0) return false;
+    EndRecordingNow(WriteFailureText(error));
+    return true;
+}
+
+// Appends buffers in the given order, one block per run of buffers that follow each other in
+// the ring and in sequence; with sizes set, the size fields follow the last block. Returns
+// false when the recording has ended (the size limit).
+bool WriteBuffers(const int* order, int count, bool sizes) {
     for (int k = 0; k < count;) {
         int first = order[k];
         int n = 1;
@@ -172,12 +190,8 @@ bool WriteBuffers(const int* order, int count) {
                Capture.BufferSequences[first + n] == Capture.BufferSequences[first] + n) {
             ++n;
         }
-        int error = 0;
-        Append r = AppendAudio(BufferStart(first), std::int64_t{n} * Capture.BufferBytes, error);
-        if (r == Append::Failed) {
-            EndRecordingNow(WriteFailureText(error));
-            return false;
-        }
+        Append r = AppendAudio(BufferStart(first), std::int64_t{n} * Capture.BufferBytes,
+                               sizes && k + n == count);
         if (r == Append::LimitReached) {
             EndRecordingNow(SizeLimitText());
             return false;
@@ -200,12 +214,15 @@ void FlushHalf(int first) {
             Classify(i);
             if (Capture.BufferClass[i] == kBufferToWrite) order[count++] = i;
         }
-        if (count > 0 && WriteBuffers(order.data(), count)) {
-            int error = 0;
-            if (!UpdateSizesOnDisk(error)) {
-                EndRecordingNow(WriteFailureText(error));
-            } else if (WavWriter.WavStream->Removed()) {
+        if (count > 0 && WriteBuffers(order.data(), count, true)) {
+            const std::int64_t backlog = std::int64_t{WavWriter.BacklogSeconds} *
+                                         RecordingBlockAlign() * Settings.SamplesPerSecond;
+            if (WavWriter.WavStream->Removed()) {
                 EndRecordingNow(WriteFailureText(ENOENT));
+            } else if (WavWriter.WavStream->PendingBytes() > backlog) {
+                // The medium takes the audio more slowly than it comes: the recording ends
+                // with what was handed to the writer, before the backlog grows without bound.
+                EndRecordingNow(TooSlowText());
             }
         }
     }
@@ -398,6 +415,7 @@ void CloseCaptureDevice() {
 void PollCapture() {
     if (!Capture.DeviceOpen) return;
     recordingEnded = false;
+    EndAfterWriterFailure();
     Capture.CurrentBuffer = -1;
     for (int i = 0; i < kRingBuffers; ++i) {
         const bool full = Full(i);
@@ -523,7 +541,8 @@ void StopWavRecording() {
         return;
     }
     recordingEnded = false;
-    if (Capture.DeviceOpen && RecordingFormatOpen()) {
+    EndAfterWriterFailure();
+    if (WavWriter.WavStream != nullptr && Capture.DeviceOpen && RecordingFormatOpen()) {
         // The full buffers not yet written, oldest first. The device keeps running: a buffer
         // that fills from here on is not part of the recording.
         std::array<int, kRingBuffers> order;
@@ -547,7 +566,7 @@ void StopWavRecording() {
         for (int k = 0; k < count; ++k) {
             if (Capture.BufferClass[order[k]] == kBufferToWrite) order[written++] = order[k];
         }
-        WriteBuffers(order.data(), written);
+        WriteBuffers(order.data(), written, false);
     }
     if (recordingEnded) {
         // The limit or a failed write ended it while writing; the file is already finished.
@@ -574,6 +593,16 @@ void RestartWavFile() {
     if (!CreateWavFile(fmCreate, message)) {
         Transport.Recording = false;
         ReturnToMonitoring(message + "\rThe recording has been stopped.");
+    }
+}
+
+void WaitForWavWriter() {
+    if (WavWriter.WavStream == nullptr) return;
+    WavWriter.WavStream->WaitForWriter();
+    recordingEnded = false;
+    if (EndAfterWriterFailure()) {
+        recordingEnded = false;
+        ReturnToMonitoring(std::string(std::move(endMessage)));
     }
 }
 

@@ -1,5 +1,6 @@
 // Wave-input capture: the ring of 40 buffers on device 0, monitoring, the device list, and the
-// WAV file that a recording appends the ring's completed halves to.
+// WAV file that a recording appends the ring's completed halves to. The poll hands each half to
+// the file's writer thread (a copy) and goes on; the writer's failures come back at the next poll.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +62,9 @@ void StopWavRecording();
 // header (zero sizes); what the ring holds from before is not written. When the file cannot be
 // created again, the recording ends and monitoring comes back.
 void RestartWavFile();
+// Waits until the WAV file's writer thread has done all it was handed; a failure it met ends
+// the recording now, as the next poll would end it. The stop waits the same way.
+void WaitForWavWriter();
 // Marks each full buffer not yet classified as recorded or paused by Paused as it stands; the
 // pause and stop commands call it before they change Paused.
 void ClassifyFullBuffers();

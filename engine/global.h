@@ -110,8 +110,9 @@ struct WavWriterState {
     std::unique_ptr<TFileStream> WavStream;
     std::array<std::uint8_t, kWavHeaderBytes> WavHeader{};
     std::int32_t DataSize = 0;
-    std::int64_t AppendedBytes = 0;          // audio bytes written to the open file so far
+    std::int64_t AppendedBytes = 0;          // audio bytes handed to the open file so far
     std::int64_t SizeLimit = kWavDataLimit;  // most data bytes a recording may hold
+    std::int32_t BacklogSeconds = 60;  // most audio the file's writer thread may fall behind by
 };
 
 struct Mp3CaptureState {

@@ -1,8 +1,9 @@
 // Appending one completed half of the ring to a WAV recording at 96000 Hz, 16-bit stereo
-// (768000 bytes), with the size fields brought up to date and the data flushed to the medium;
-// beside it the bare write of the same bytes, with and without the flush. The file lies in the
-// folder the benchmark runs in (ZEMBREL_BENCH_DIR overrides it), so that the flush reaches a real
-// disk.
+// (768000 bytes): the window thread's share (the poll's copy handed to the file's writer thread),
+// and the writer's (the append, the data flushed to the medium, the size fields rewritten and
+// flushed again); beside them the bare write of the same bytes, with and without the flush. The
+// file lies in the folder the benchmark runs in (ZEMBREL_BENCH_DIR overrides it), so that the
+// flush reaches a real disk.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -53,7 +54,10 @@ void StopRecording(const std::string& path) {
     std::filesystem::remove(path);
 }
 
-void BM_AppendHalfWithSizeUpdate(benchmark::State& state) {
+// With wait set, the time runs until the writer has flushed the half and its sizes (the whole
+// append, as the window thread paid for it before the writer had a thread of its own); without,
+// it is the window thread's time alone, the writer having finished the previous half first.
+void AppendHalves(benchmark::State& state, bool wait) {
     const std::string path = BenchFile();
     StartRecording(path);
     if (!Transport.Recording) {
@@ -64,6 +68,7 @@ void BM_AppendHalfWithSizeUpdate(benchmark::State& state) {
     int halves = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        WaitForWavWriter();
         if (++halves % 64 == 0) RestartWavFile();  // keep the file small
         winmm_virtual::Deliver(0, 20 * Capture.BufferSamples, Ramp);
         state.ResumeTiming();
@@ -72,11 +77,22 @@ void BM_AppendHalfWithSizeUpdate(benchmark::State& state) {
         } else {
             FlushUpperHalf();
         }
+        if (wait) WaitForWavWriter();
         lower = !lower;
     }
+    WaitForWavWriter();
     if (!Transport.Recording) state.SkipWithError("the recording ended");
     state.SetBytesProcessed(state.iterations() * Capture.HalfRingBytes);
     StopRecording(path);
+}
+
+void BM_WindowThreadPerHalf(benchmark::State& state) {
+    AppendHalves(state, false);
+}
+BENCHMARK(BM_WindowThreadPerHalf)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_AppendHalfWithSizeUpdate(benchmark::State& state) {
+    AppendHalves(state, true);
 }
 BENCHMARK(BM_AppendHalfWithSizeUpdate)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

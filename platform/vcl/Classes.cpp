@@ -1,10 +1,19 @@
 #include "platform/vcl/Classes.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+StreamSystemCalls StreamSystem;
 
 namespace {
 
@@ -12,7 +21,150 @@ std::string Reason() {
     return std::strerror(errno);
 }
 
+ssize_t WriteSome(int fd, const void* buffer, std::size_t count) {
+    return StreamSystem.Write ? StreamSystem.Write(fd, buffer, count) : ::write(fd, buffer, count);
+}
+
+int SyncFile(int fd) {
+    return StreamSystem.SyncData ? StreamSystem.SyncData(fd) : ::fdatasync(fd);
+}
+
+// Writes all bytes at the end of what was written; false with errno set (ENOSPC for a short
+// write the system gave no reason for).
+bool WriteAll(int fd, const std::uint8_t* p, std::size_t count) {
+    while (count > 0) {
+        errno = 0;
+        ssize_t n = WriteSome(fd, p, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (errno == 0) errno = ENOSPC;
+            return false;
+        }
+        p += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool PatchAt(int fd, const TFilePatch& patch) {
+    for (std::int64_t done = 0; done < 4;) {
+        ssize_t n =
+            ::pwrite(fd, patch.bytes + done, static_cast<size_t>(4 - done), patch.offset + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
 }  // namespace
+
+// The stream's writer thread and the blocks handed to it. The owner's calls hold the lock only
+// to queue a block or to read the counters, never while the file is written.
+class TFileStream::Writer {
+  public:
+    explicit Writer(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+
+    // Writes everything still queued, then ends the thread.
+    ~Writer() {
+        {
+            std::lock_guard guard(lock_);
+            ending_ = true;
+        }
+        work_.notify_one();
+        thread_.join();
+    }
+
+    void Hand(const void* buffer, std::int64_t count, const std::vector<TFilePatch>& patches) {
+        Block b;
+        {
+            std::lock_guard guard(lock_);
+            if (!spare_.empty()) {
+                b.data = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        const auto* p = static_cast<const std::uint8_t*>(buffer);
+        b.data.assign(p, p + count);  // a spare block's memory is reused
+        b.patches = patches;
+        {
+            std::lock_guard guard(lock_);
+            pending_ += count;
+            queue_.push_back(std::move(b));
+        }
+        work_.notify_one();
+    }
+
+    std::int64_t Pending() const {
+        std::lock_guard guard(lock_);
+        return pending_;
+    }
+
+    int Error() const { return error_.load(); }
+
+    void Wait() const {
+        std::unique_lock guard(lock_);
+        idle_.wait(guard, [this] { return pending_ == 0; });
+    }
+
+  private:
+    struct Block {
+        std::vector<std::uint8_t> data;
+        std::vector<TFilePatch> patches;
+    };
+
+    void Run() {
+        pthread_setname_np(pthread_self(), "zembrel-writer");
+        std::deque<Block> batch;
+        for (;;) {
+            {
+                std::unique_lock guard(lock_);
+                work_.wait(guard, [this] { return ending_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                batch.swap(queue_);
+            }
+            std::int64_t bytes = 0;
+            const std::vector<TFilePatch>* patches = nullptr;
+            for (const Block& b : batch) {
+                bytes += static_cast<std::int64_t>(b.data.size());
+                if (error_.load() == 0 && !WriteAll(fd_, b.data.data(), b.data.size())) {
+                    error_.store(errno);
+                }
+                if (!b.patches.empty()) patches = &b.patches;
+            }
+            // The data reaches the medium before the patches that count it.
+            if (error_.load() == 0 && patches != nullptr) {
+                bool ok = SyncFile(fd_) == 0;
+                for (const TFilePatch& patch : *patches) ok = ok && PatchAt(fd_, patch);
+                ok = ok && SyncFile(fd_) == 0;
+                if (!ok) error_.store(errno != 0 ? errno : EIO);
+            }
+            std::lock_guard guard(lock_);
+            for (Block& b : batch) {
+                if (spare_.size() < kSpareBlocks) spare_.push_back(std::move(b.data));
+            }
+            batch.clear();
+            pending_ -= bytes;
+            if (pending_ == 0) idle_.notify_all();
+        }
+    }
+
+    static constexpr std::size_t kSpareBlocks = 2;  // enough for one block written, one filled
+
+    const int fd_;
+    mutable std::mutex lock_;
+    std::condition_variable work_;
+    mutable std::condition_variable idle_;
+    std::deque<Block> queue_;
+    std::vector<std::vector<std::uint8_t>> spare_;
+    std::int64_t pending_ = 0;
+    bool ending_ = false;
+    std::atomic<int> error_{0};
+    std::thread thread_;  // last: it starts once everything above is set up
+};
 
 TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fileName_(fileName) {
     if (mode == fmCreate || mode == fmCreateNew) {
@@ -29,10 +181,30 @@ TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fileName_
 }
 
 TFileStream::~TFileStream() {
+    writer_.reset();
     if (fd_ >= 0) ::close(fd_);
 }
 
+void TFileStream::AppendLater(const void* buffer, std::int64_t count,
+                              const std::vector<TFilePatch>& patches) {
+    if (!writer_) writer_ = std::make_unique<Writer>(fd_);
+    writer_->Hand(buffer, count, patches);
+}
+
+std::int64_t TFileStream::PendingBytes() const {
+    return writer_ ? writer_->Pending() : 0;
+}
+
+int TFileStream::WriterError() const {
+    return writer_ ? writer_->Error() : 0;
+}
+
+void TFileStream::WaitForWriter() const {
+    if (writer_) writer_->Wait();
+}
+
 std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
+    WaitForWriter();
     auto* p = static_cast<char*>(buffer);
     std::int64_t done = 0;
     while (done < count) {
@@ -45,10 +217,11 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
 }
 
 std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
+    WaitForWriter();
     const auto* p = static_cast<const char*>(buffer);
     std::int64_t done = 0;
     while (done < count) {
-        ssize_t n = ::write(fd_, p + done, static_cast<size_t>(count - done));
+        ssize_t n = WriteSome(fd_, p + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += n;
@@ -73,6 +246,7 @@ void TFileStream::WriteBuffer(const void* buffer, std::int64_t count) {
 }
 
 bool TFileStream::WriteAt(std::int64_t offset, const void* buffer, std::int64_t count) {
+    WaitForWriter();
     const auto* p = static_cast<const char*>(buffer);
     std::int64_t done = 0;
     while (done < count) {
@@ -88,7 +262,8 @@ bool TFileStream::WriteAt(std::int64_t offset, const void* buffer, std::int64_t 
 }
 
 bool TFileStream::SyncData() {
-    return ::fdatasync(fd_) == 0;
+    WaitForWriter();
+    return SyncFile(fd_) == 0;
 }
 
 bool TFileStream::Removed() const {
@@ -97,10 +272,12 @@ bool TFileStream::Removed() const {
 }
 
 bool TFileStream::SetSize(std::int64_t size) {
+    WaitForWriter();
     return ::ftruncate(fd_, size) == 0;
 }
 
 bool TFileStream::Close() {
+    writer_.reset();
     if (fd_ < 0) return true;
     const int fd = fd_;
     fd_ = -1;
@@ -109,6 +286,7 @@ bool TFileStream::Close() {
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    WaitForWriter();
     int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
                  : origin == TSeekOrigin::soCurrent ? SEEK_CUR
                                                     : SEEK_END;
@@ -116,10 +294,12 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 }
 
 std::int64_t TFileStream::Position() const {
+    WaitForWriter();
     return ::lseek(fd_, 0, SEEK_CUR);
 }
 
 std::int64_t TFileStream::Size() const {
+    WaitForWriter();
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return -1;
     return st.st_size;

@@ -1,10 +1,22 @@
 // File streams as the logic uses them: created or opened by path, read, written, positioned and
-// sized; a failure to create, open, read or write raises an error that names the file.
+// sized; a failure to create, open, read or write raises an error that names the file. A stream
+// can also append through a writer thread of its own (AppendLater), so that slow writes and
+// flushes never hold up the window thread.
+//
+// Threading: a stream belongs to one thread, its owner. The writer thread is the stream's own:
+// from AppendLater until the writer has done all it was handed, only the writer touches the
+// file; every other call of the owner (Removed excepted) first waits for the writer, so it sees
+// the file as it stands after the last block. Destroying the stream waits for the writer too.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include <sys/types.h>
 
 class EStreamError : public std::runtime_error {
   public:
@@ -33,6 +45,21 @@ constexpr unsigned fmOpenReadWrite = 0x0002;
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
+// The system calls file streams make; tests put their own in. An empty entry stands for the
+// system's own: write(2) and fdatasync(2).
+struct StreamSystemCalls {
+    std::function<ssize_t(int fd, const void* buffer, std::size_t count)> Write;
+    std::function<int(int fd)> SyncData;
+};
+extern StreamSystemCalls StreamSystem;
+
+// Four bytes the writer puts in place at an offset once the data before them is on the medium
+// (a size field in a file's header).
+struct TFilePatch {
+    std::int64_t offset = 0;
+    std::uint8_t bytes[4] = {};
+};
+
 class TFileStream {
   public:
     TFileStream(const std::string& fileName, unsigned mode);
@@ -60,12 +87,31 @@ class TFileStream {
     // nothing and return true. The destructor closes a file still open without a word.
     bool Close();
 
+    // Hands the writer thread (started on the first call) a copy of count bytes to append and
+    // returns at once. The writer appends the blocks in the order handed; after a block that
+    // carries patches it flushes the data to the medium, writes the patches and flushes again,
+    // so that a patch never counts data the medium lacks. Blocks waiting together are appended
+    // together, with one pair of flushes for the newest patches among them. After a failure the
+    // writer writes nothing more.
+    void AppendLater(const void* buffer, std::int64_t count,
+                     const std::vector<TFilePatch>& patches = {});
+    // Bytes handed to the writer whose block it has not finished yet.
+    std::int64_t PendingBytes() const;
+    // errno of the writer's first failed write or flush (ENOSPC for a short write without one);
+    // 0 while none failed.
+    int WriterError() const;
+    // Blocks until the writer has done all it was handed.
+    void WaitForWriter() const;
+
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin);
     std::int64_t Position() const;
     std::int64_t Size() const;
     const std::string& FileName() const { return fileName_; }
 
   private:
+    class Writer;
+
     std::string fileName_;
     int fd_ = -1;
+    std::unique_ptr<Writer> writer_;
 };

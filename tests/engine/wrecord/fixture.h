@@ -169,11 +169,13 @@ class CaptureFixture : public ::testing::Test {
         winmm_virtual::Deliver(device, frames, eight ? Ramp8 : Ramp16);
     }
 
-    // One poll per buffer, as the 100 ms timer does.
+    // One poll per buffer, as the 100 ms timer does. Each lets the file's writer thread catch up,
+    // so that what the poll handed it is on disk (or its failure taken) when the test looks.
     void Ticks(int buffers) {
         for (int k = 0; k < buffers; ++k) {
             Deliver(1);
             PollCapture();
+            WaitForWavWriter();
         }
     }
 

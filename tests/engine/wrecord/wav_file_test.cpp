@@ -189,6 +189,7 @@ TEST_F(WavFile, BothHalvesFullAtOnePollAreAppendedOlderFirst) {
     Ticks(20);
     Deliver(40);  // a stall: the upper half and then the lower fill before the next poll
     PollCapture();
+    WaitForWavWriter();
     EXPECT_EQ(ReadAll(File()).size(), 44u + 3 * 352800);
     Stop();
     using Run = std::pair<std::uint32_t, std::size_t>;
@@ -247,6 +248,7 @@ TEST_F(WavFile, PauseAndResumeTakeEffectWithinABuffer) {
     Transport.Paused = false;
     Deliver(16.5);  // to the end of the lower half and two buffers on
     PollCapture();
+    WaitForWavWriter();
     EXPECT_EQ(ReadAll(File()).size(), 44u + 18 * 17640);
     Stop();
     using Run = std::pair<std::uint32_t, std::size_t>;

@@ -122,12 +122,14 @@ class TransportFixture : public ::testing::Test {
     }
 
     // Timer ticks of 100 ms each: the device delivers 100 ms of the signal to every open
-    // handle, the tick count moves on, and the recording timer runs.
+    // handle, the tick count moves on, and the recording timer runs; the WAV file's writer
+    // thread catches up after each.
     void Ticks(int count, const winmm_virtual::Signal& signal = Coarse) {
         for (int k = 0; k < count; ++k) {
             winmm_virtual::DeliverMs(device, 100, signal);
             tick += 100;
             RecordingTimerTick();
+            WaitForWavWriter();
         }
     }
 
