@@ -11,12 +11,14 @@
 #include <chrono>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "engine/WRecord.h"
 #include "engine/global.h"
 #include "platform/vcl/Classes.h"
 #include "tests/engine/wrecord/fixture.h"
+#include "tests/support/system_calls.h"
 
 namespace wrecord_test {
 namespace {
@@ -27,21 +29,23 @@ using Span = std::pair<std::uint32_t, std::size_t>;
 
 class SlowMedium : public CaptureFixture {
   protected:
-    void SetUp() override {
-        CaptureFixture::SetUp();
-        saved = StreamSystem;
-    }
     void TearDown() override {
         CaptureFixture::TearDown();
-        StreamSystem = saved;
+        streamCalls.reset();
+    }
+
+    // The file streams' system calls from now on (the file's writer being idle).
+    void UseStreamCalls(StreamSystemCalls calls) {
+        streamCalls.reset();
+        streamCalls.emplace(StreamSystem, std::move(calls));
     }
 
     // Every flush of a file takes this long before it reaches the medium.
     void FlushesTake(std::chrono::milliseconds delay) {
-        StreamSystem.SyncData = [delay](int fd) {
+        UseStreamCalls({.SyncData = [delay](int fd) {
             std::this_thread::sleep_for(delay);
             return ::fdatasync(fd);
-        };
+        }});
     }
 
     // One poll with one buffer delivered, timed; the file's writer is not waited for.
@@ -52,7 +56,7 @@ class SlowMedium : public CaptureFixture {
         return Clock::now() - start;
     }
 
-    StreamSystemCalls saved;
+    std::optional<testsupport::ScopedSystemCalls<StreamSystemCalls>> streamCalls;
 };
 
 std::int64_t Ms(Clock::duration d) {
@@ -102,10 +106,10 @@ TEST_F(SlowMedium, AWriteFailingOnTheWriterEndsTheRecordingAtALaterTick) {
     Record(File());
     Ticks(20);
     ASSERT_EQ(ReadAll(File()).size(), 44u + 352800);
-    StreamSystem.Write = [](int, const void*, std::size_t) -> ssize_t {
+    UseStreamCalls({.Write = [](int, const void*, std::size_t) -> ssize_t {
         errno = EIO;
         return -1;
-    };
+    }});
     int ticks = 0;
     while (Transport.Recording && ticks < 100) {
         TimedTick();
