@@ -358,10 +358,9 @@ void PollMp3Recording() {
 
 void DropFullMp3Buffers() {
     if (!M.Mp3DeviceOpen) return;
-    const DWORD full = static_cast<DWORD>(M.LameSamples) * 2;
-    for (WAVEHDR& h : M.Mp3WaveHeaders) {
-        if (h.dwBytesRecorded == full) RequeueMp3Buffer(h);
-    }
+    // The reset gives back every buffer and empties what the device kept for lack of one.
+    waveInReset(M.Mp3WaveIn);
+    for (WAVEHDR& h : M.Mp3WaveHeaders) RequeueMp3Buffer(h);
     waveInStart(M.Mp3WaveIn);
 }
 

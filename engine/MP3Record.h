@@ -54,8 +54,8 @@ bool Mp3EncoderBusy();
 void StartMp3Recording();
 // Encodes the full buffers oldest first and appends the output (dropped while paused).
 void PollMp3Recording();
-// Gives the full buffers back to the second handle unencoded: what they hold was captured before
-// a restart of the recording.
+// Gives every buffer back to the second handle unencoded, and drops what the handle kept for lack
+// of a buffer: all of it was captured before a restart of the recording.
 void DropFullMp3Buffers();
 // Flushes the encoder into the file and releases the stream, the file, the library and the
 // second handle; clears Recording.

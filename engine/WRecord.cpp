@@ -583,11 +583,12 @@ void RestartWavFile() {
     WavWriter.WavStream.reset();
     WavWriter.DataSize = 0;
     WavWriter.AppendedBytes = 0;
-    // What the ring holds now was captured before the restart.
+    // What the ring and the device hold now was captured before the restart: the reset gives
+    // back every buffer and empties what the device kept, and the whole ring is queued afresh.
     if (Capture.DeviceOpen) {
-        for (int i = 0; i < kRingBuffers; ++i) {
-            if (Full(i)) Capture.BufferClass[i] = kBufferDropped;
-        }
+        waveInReset(Capture.WaveIn);
+        for (int i = 0; i < kRingBuffers; ++i) QueueCaptureBuffer(i);
+        waveInStart(Capture.WaveIn);
     }
     std::string message;
     if (!CreateWavFile(fmCreate, message)) {

@@ -13,7 +13,7 @@
 // Values of CaptureState::BufferClass.
 constexpr std::int8_t kBufferUnclassified = 0;  // queued, or full but not yet looked at
 constexpr std::int8_t kBufferToWrite = 1;       // found full while the recording ran
-constexpr std::int8_t kBufferDropped = 2;       // found full while paused, or before a restart
+constexpr std::int8_t kBufferDropped = 2;       // found full while paused
 
 // What the WAV writer asks of the window, which puts its own in when a recording starts; tests
 // put theirs in. An empty entry does nothing.
@@ -59,8 +59,8 @@ void StartWavRecording();
 // Appends the full buffers not yet written, writes the final header and closes the file.
 void StopWavRecording();
 // The restart of a running WAV recording: the file is closed and created afresh with the stored
-// header (zero sizes); what the ring holds from before is not written. When the file cannot be
-// created again, the recording ends and monitoring comes back.
+// header (zero sizes); what the ring and the device hold from before is not written. When the file
+// cannot be created again, the recording ends and monitoring comes back.
 void RestartWavFile();
 // Waits until the WAV file's writer thread has done all it was handed; a failure it met ends
 // the recording now, as the next poll would end it. The stop waits the same way.

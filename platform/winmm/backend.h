@@ -14,38 +14,58 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/winmm/mmsystem.h"
 
 namespace winmm {
 
-// The buffers queued on one handle, in queue order. The window thread adds buffers, starts and
-// resets; the backend's thread writes captured bytes. The lock is held only for a few list
-// operations and copies of at most one delivery.
+// What a handle keeps of the audio that arrives while no buffer is queued: this many seconds of
+// its format, the oldest going first beyond that.
+constexpr DWORD kInputStoreSeconds = 4;
+
+// The buffers queued on one handle, in queue order, and the store that keeps what arrives while
+// none is queued. The window thread adds buffers, starts and resets; the backend's thread writes
+// captured bytes. The lock is held only for a few list operations and copies of at most one
+// delivery (or one buffer's worth from the store).
 class InputQueue {
   public:
-    // Links the header behind those already queued (through its lpNext field while queued).
+    // Gives the store its room, whole frames of align bytes; before the stream first runs.
+    void ReserveStore(std::size_t bytes, std::size_t align);
+    // Links the header behind those already queued (through its lpNext field while queued) and
+    // fills it from the store first: it may come back full at once.
     void Add(WAVEHDR* header);
     // Captured bytes go into the queued buffers from now on.
     void Start();
-    // Stops taking bytes and returns every queued buffer, the one being filled with what it holds.
+    // Stops taking bytes, empties the store and returns every queued buffer, the one being filled
+    // with what it holds.
     void Reset();
     bool Empty() const;
     bool Running() const { return running_.load(std::memory_order_relaxed); }
 
     // Called by the backend with captured bytes: fills the queued buffers in order and hands back
-    // each one that becomes full. Bytes arriving while stopped or with nothing queued are dropped.
-    // Allocates nothing.
+    // each one that becomes full; what finds no buffer goes to the store. Bytes arriving while
+    // stopped are dropped. Allocates nothing.
     void Write(const std::uint8_t* data, std::size_t bytes);
 
   private:
     static void Complete(WAVEHDR* header, DWORD recorded);
+    // Copies into the head buffer, completing it when full.
+    void Fill(const std::uint8_t* data, std::size_t bytes);
+    // Moves what the store holds into the queued buffers, oldest first.
+    void Unstore();
+    // Keeps bytes at the end of the store, dropping whole frames at its start to make room.
+    void Store(const std::uint8_t* data, std::size_t bytes);
 
     mutable std::mutex lock_;
     std::atomic<bool> running_{false};
     WAVEHDR* head_ = nullptr;
     WAVEHDR* tail_ = nullptr;
-    std::size_t filled_ = 0;  // bytes already in head_
+    std::size_t filled_ = 0;           // bytes already in head_
+    std::vector<std::uint8_t> store_;  // a ring: kept_ bytes from keptStart_ on
+    std::size_t keptStart_ = 0;
+    std::size_t kept_ = 0;
+    std::size_t align_ = 1;
 };
 
 // The backend's part of an open handle; destroying it stops every write into the queue.

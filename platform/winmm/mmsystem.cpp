@@ -105,6 +105,13 @@ DWORD StandardFormatBit(DWORD rate, WORD channels, WORD bits) {
     return DWORD{1} << (4 * r + k);
 }
 
+void InputQueue::ReserveStore(std::size_t bytes, std::size_t align) {
+    std::lock_guard guard(lock_);
+    align_ = std::max<std::size_t>(1, align);
+    store_.assign(bytes - bytes % align_, 0);
+    keptStart_ = kept_ = 0;
+}
+
 void InputQueue::Add(WAVEHDR* header) {
     header->lpNext = nullptr;
     header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
@@ -116,6 +123,7 @@ void InputQueue::Add(WAVEHDR* header) {
         tail_->lpNext = header;
         tail_ = header;
     }
+    Unstore();
 }
 
 void InputQueue::Start() {
@@ -133,6 +141,7 @@ void InputQueue::Reset() {
     }
     head_ = tail_ = nullptr;
     filled_ = 0;
+    keptStart_ = kept_ = 0;
 }
 
 bool InputQueue::Empty() const {
@@ -143,20 +152,62 @@ bool InputQueue::Empty() const {
 void InputQueue::Write(const std::uint8_t* data, std::size_t bytes) {
     std::lock_guard guard(lock_);
     if (!running_.load(std::memory_order_relaxed)) return;
+    Unstore();
     while (bytes > 0 && head_ != nullptr) {
-        WAVEHDR* h = head_;
-        std::size_t n = std::min<std::size_t>(h->dwBufferLength - filled_, bytes);
-        std::memcpy(h->lpData + filled_, data, n);
-        filled_ += n;
+        std::size_t n = std::min<std::size_t>(head_->dwBufferLength - filled_, bytes);
+        Fill(data, n);
         data += n;
         bytes -= n;
-        if (filled_ == h->dwBufferLength) {
-            head_ = h->lpNext;
-            if (head_ == nullptr) tail_ = nullptr;
-            filled_ = 0;
-            Complete(h, h->dwBufferLength);
-        }
     }
+    if (bytes > 0) Store(data, bytes);
+}
+
+void InputQueue::Fill(const std::uint8_t* data, std::size_t bytes) {
+    WAVEHDR* h = head_;
+    std::memcpy(h->lpData + filled_, data, bytes);
+    filled_ += bytes;
+    if (filled_ == h->dwBufferLength) {
+        head_ = h->lpNext;
+        if (head_ == nullptr) tail_ = nullptr;
+        filled_ = 0;
+        Complete(h, h->dwBufferLength);
+    }
+}
+
+void InputQueue::Unstore() {
+    while (kept_ > 0 && head_ != nullptr) {
+        // The kept bytes up to the ring's end or the buffer's room, whichever comes first.
+        std::size_t n =
+            std::min({head_->dwBufferLength - filled_, kept_, store_.size() - keptStart_});
+        Fill(store_.data() + keptStart_, n);
+        keptStart_ = (keptStart_ + n) % store_.size();
+        kept_ -= n;
+    }
+    if (kept_ == 0) keptStart_ = 0;
+}
+
+void InputQueue::Store(const std::uint8_t* data, std::size_t bytes) {
+    const std::size_t room = store_.size();
+    if (room == 0) return;
+    if (bytes >= room) {
+        // Only the newest storeful survives.
+        std::size_t skip = bytes - room;
+        skip += (align_ - skip % align_) % align_;
+        data += skip;
+        bytes -= skip;
+        keptStart_ = kept_ = 0;
+    }
+    if (kept_ + bytes > room) {
+        std::size_t drop = kept_ + bytes - room;
+        drop = std::min(kept_, drop + (align_ - drop % align_) % align_);
+        keptStart_ = (keptStart_ + drop) % room;
+        kept_ -= drop;
+    }
+    std::size_t at = (keptStart_ + kept_) % room;
+    const std::size_t first = std::min(bytes, room - at);
+    std::memcpy(store_.data() + at, data, first);
+    std::memcpy(store_.data(), data + first, bytes - first);
+    kept_ += bytes;
 }
 
 // The header's other fields are written before the recorded bytes, whose release store
@@ -200,6 +251,10 @@ MMRESULT waveInOpen(HWAVEIN* phwi, UINT uDeviceID, const WAVEFORMATEX* pwfx, DWO
     if (uDeviceID == WAVE_MAPPER) uDeviceID = 0;
 
     auto handle = std::make_unique<HWAVEIN__>();
+    if (!query) {
+        handle->queue.ReserveStore(std::size_t{winmm::kInputStoreSeconds} * pwfx->nAvgBytesPerSec,
+                                   pwfx->nBlockAlign);
+    }
     MMRESULT r = winmm::Current().Open(uDeviceID, *pwfx, handle->queue, query, handle->stream);
     if (r != MMSYSERR_NOERROR || query) return r;
     std::lock_guard guard(winmm::handlesLock);

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "tests/engine/mp3/mp3_fixture.h"
+#include "tests/support/signals.h"
 
 namespace {
 
@@ -231,6 +233,65 @@ TEST_F(Mp3Test, BuffersCompletedOutOfIndexOrderAreEncodedBySequence) {
         previous = rms;
     }
 }
+
+// Seconds handed over at once, with the ring holding 1.04 s: the device keeps the rest and the
+// polls encode it in order, so the file decodes to the whole sine without a splice; with nothing
+// queued, 6 s at once lose their oldest 2 s and keep the rest in order.
+struct BurstCase {
+    const char* name;
+    bool ringFilledFirst;  // the 40 chunks fill before the burst: nothing is queued
+    std::uint32_t burstMs;
+    double keptSeconds;           // of the whole recording
+    std::vector<double> splices;  // in seconds of the recorded sound
+};
+
+class Mp3Burst : public Mp3Test, public testing::WithParamInterface<BurstCase> {};
+
+TEST_P(Mp3Burst, KeepsWhatFindsNoBufferInOrder) {
+    const BurstCase& c = GetParam();
+    constexpr double kHz = 437.3;  // no whole number of periods in a chunk or a second
+    auto sine = [](std::uint64_t frame, int) { return mp3fixture::Tone(kHz, 9000, frame); };
+    Settings.Mode = 3;
+    Selection.CurrentFile = Path("record001.mp3");
+    StartMp3Recording();
+    ASSERT_TRUE(Mp3Capture.Mp3DeviceOpen);
+    const std::int32_t chunk = Mp3Capture.LameSamples;
+    double recorded = 0;
+    if (c.ringFilledFirst) {
+        winmm_virtual::Deliver(0, 40 * static_cast<std::size_t>(chunk), sine);
+        recorded += 40.0 * chunk / 44100;
+    } else {
+        Record(1000, sine);
+        recorded += 1;
+    }
+    winmm_virtual::DeliverMs(0, c.burstMs, sine);
+    PollMp3Recording();  // before more arrives: the device holds no more than 4 s
+    Record(2000, sine);
+    StopMp3Recording();
+    EXPECT_TRUE(messages.empty());
+
+    const testmp3::Decoded d = testmp3::Decode(testmp3::ReadFile(Selection.CurrentFile));
+    ASSERT_TRUE(d.ok) << d.error;
+    // Whole chunks are encoded; the one being filled at the stop is not.
+    auto input = static_cast<std::size_t>(std::lround((recorded + c.keptSeconds) * 44100));
+    input -= input % static_cast<std::size_t>(chunk);
+    EXPECT_TRUE(testmp3::DecodedLengthFits(d.Frames(), input))
+        << d.Frames() << " frames decoded of " << input;
+    const auto splices = testsignals::SineSplices(d.Channel(0), 44100, kHz);
+    ASSERT_EQ(splices.size(), c.splices.size());
+    for (std::size_t k = 0; k < splices.size(); ++k) {
+        EXPECT_NEAR(splices[k], c.splices[k], 0.05) << "splice " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bursts, Mp3Burst,
+    testing::Values(
+        BurstCase{"ThreeSecondsWhileRecording", false, 3000, 3 + 2, {}},
+        // The splice lies behind the 40 chunks and the codec's delay.
+        BurstCase{
+            "SixSecondsWithNothingQueued", true, 6000, 4 + 2, {(40.0 * 1152 + 1105) / 44100}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Mp3Test, EqualSequenceNumbersGoByLowestIndex) {
     Settings.Mode = 3;

@@ -96,7 +96,7 @@ TEST_F(CaptureRing, HalvesAreQueuedAgainOnlyWhileNothingPlays) {
     EXPECT_EQ(Capture.BufferSequence, 40);
     for (int i = 0; i < kHalfBuffers; ++i) EXPECT_EQ(Capture.BufferFull[i], 1);
 
-    // The device stops at the end of its queue and waits.
+    // The device fills the rest of its queue and keeps what finds no buffer.
     Deliver(20);
     PollCapture();
     EXPECT_EQ(Capture.BufferSequence, 40);
@@ -105,9 +105,13 @@ TEST_F(CaptureRing, HalvesAreQueuedAgainOnlyWhileNothingPlays) {
     Transport.Playing = false;
     PollCapture();
     EXPECT_EQ(Capture.BufferSequence, 80);
+    // The five buffers' worth it kept fill the first buffers queued again, in order.
     for (int i = 0; i < kRingBuffers; ++i) {
-        EXPECT_EQ(Capture.WaveHeaders[i].dwBytesRecorded, 0u) << i;
+        EXPECT_EQ(Capture.WaveHeaders[i].dwBytesRecorded, i < 5 ? 17640u : 0u) << i;
     }
+    const std::int16_t* first = reinterpret_cast<const std::int16_t*>(Capture.CaptureRing.data());
+    EXPECT_EQ(first[0], Ramp16(40 * 4410, 0));
+    EXPECT_EQ(first[5 * 4410 * 2 - 1], Ramp16(45 * 4410 - 1, 1));
     // The lower half goes first: both halves were queued in the order they were flushed.
     EXPECT_EQ(User(0), 41u);
     EXPECT_EQ(User(20), 61u);

@@ -183,6 +183,36 @@ TEST_F(WavFile, StopWritesTheRemainingFullBuffersInRecordingOrder) {
     EXPECT_EQ(WavWriter.DataSize, 43 * 17640);
 }
 
+// A source that hands over seconds at once, or a tick held up as long: what finds no queued
+// buffer is kept by the device and fills the buffers as they come back, in order.
+TEST_F(WavFile, ThreeSecondsArrivingAtOnceAreAllWrittenInOrder) {
+    OpenMonitor();
+    Record(File());
+    Ticks(39);    // the lower half went back to the device; 21 buffers are queued
+    Deliver(30);  // 9 of them find no buffer
+    Ticks(30);
+    Stop();
+    using Run = std::pair<std::uint32_t, std::size_t>;
+    EXPECT_EQ(Runs(FileFrames(File())), (std::vector<Run>{{0, 99 * 4410}}));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(WavFile, SixSecondsArrivingWithNoBufferQueuedLoseTheOldestTwo) {
+    OpenMonitor();
+    Record(File());
+    Ticks(20);
+    Deliver(40);  // the whole ring fills: nothing is queued
+    Deliver(60);  // the device keeps the newest 4 s
+    PollCapture();
+    WaitForWavWriter();
+    Ticks(20);
+    Stop();
+    using Run = std::pair<std::uint32_t, std::size_t>;
+    EXPECT_EQ(Runs(FileFrames(File())),
+              (std::vector<Run>{{0, 60 * 4410}, {Id(80 * 4410), 60 * 4410}}));
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(WavFile, BothHalvesFullAtOnePollAreAppendedOlderFirst) {
     OpenMonitor();
     Record(File());

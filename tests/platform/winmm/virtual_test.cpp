@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/winmm/backend.h"
 #include "tests/support/wave_format.h"
 
 namespace {
@@ -127,7 +128,7 @@ TEST_F(VirtualWaveIn, CapturesNothingBeforeStartAndStartWhileRunningKeepsTheStre
     }
 }
 
-TEST_F(VirtualWaveIn, FramesWithNoBufferQueuedAreDropped) {
+TEST_F(VirtualWaveIn, FramesWithNoBufferQueuedFillTheNextBuffersQueuedInOrder) {
     Handle a;
     ASSERT_EQ(a.Open(mic, Pcm(44100, 1, 16), 1, 100), MMSYSERR_NOERROR);
     a.QueueAll();
@@ -135,14 +136,100 @@ TEST_F(VirtualWaveIn, FramesWithNoBufferQueuedAreDropped) {
     winmm_virtual::Deliver(mic, 150, Ramp);
     ASSERT_TRUE(a.Full(0));
     EXPECT_EQ(Sample16(a.headers[0], 99, 0, 1), Ramp(99, 0));
-    // Requeued as the engine does: recorded bytes 0, a new user field, no new prepare.
+    // Requeued as the engine does: recorded bytes 0, a new user field, no new prepare. The 50
+    // frames kept go in at once; the buffer is full once 50 more arrive.
     a.headers[0].dwBytesRecorded = 0;
     a.headers[0].dwUser = 7;
     ASSERT_EQ(waveInAddBuffer(a.h, &a.headers[0], kWaveHdrSize), MMSYSERR_NOERROR);
+    EXPECT_FALSE(a.Full(0));
+    winmm_virtual::Deliver(mic, 60, Ramp);
+    ASSERT_TRUE(a.Full(0));
+    for (int f = 0; f < 100; ++f) ASSERT_EQ(Sample16(a.headers[0], f, 0, 1), Ramp(100 + f, 0));
+    EXPECT_EQ(a.headers[0].dwUser, 7u);
+    // A buffer queued with a buffer's worth or more kept comes back full at once.
+    winmm_virtual::Deliver(mic, 140, Ramp);
+    a.headers[0].dwBytesRecorded = 0;
+    ASSERT_EQ(waveInAddBuffer(a.h, &a.headers[0], kWaveHdrSize), MMSYSERR_NOERROR);
+    ASSERT_TRUE(a.Full(0));
+    EXPECT_EQ(Sample16(a.headers[0], 0, 0, 1), Ramp(200, 0));
+    EXPECT_EQ(Sample16(a.headers[0], 99, 0, 1), Ramp(299, 0));
+}
+
+struct StoreCase {
+    const char* name;
+    WAVEFORMATEX format;
+    double seconds;   // delivered beyond the queued buffers
+    int deliveries;   // in this many equal parts
+    double keptFrom;  // seconds into the surplus where what is kept begins
+};
+
+class InputStore : public VirtualWaveIn, public ::testing::WithParamInterface<StoreCase> {};
+
+// The store keeps the newest 4 s of what finds no buffer; the buffers queued afterwards get it
+// in order, the new frames right behind.
+TEST_P(InputStore, KeepsTheNewestSecondsAndHandsThemToTheNextBuffers) {
+    const StoreCase& c = GetParam();
+    const DWORD rate = c.format.nSamplesPerSec;
+    const int channels = c.format.nChannels;
+    const DWORD frames = rate / 10;  // buffers of 100 ms
+    constexpr int kQueued = 10;
+    Handle a;
+    ASSERT_EQ(a.Open(mic, c.format, kQueued + 60, frames), MMSYSERR_NOERROR);
+    for (int i = 0; i < kQueued; ++i) a.PrepareAndQueue(i);
+    waveInStart(a.h);
+    const auto surplus = static_cast<std::size_t>(c.seconds * rate);
+    const std::size_t queued = std::size_t{kQueued} * frames;
+    for (int k = 0; k < c.deliveries; ++k) {
+        winmm_virtual::Deliver(mic, (queued + surplus) / c.deliveries, Ramp);
+    }
+    for (int i = 0; i < kQueued; ++i) ASSERT_TRUE(a.Full(i));
+
+    const std::size_t kept = std::min<std::size_t>(surplus, winmm::kInputStoreSeconds * rate);
+    for (int i = kQueued; i < kQueued + 60; ++i) a.PrepareAndQueue(i);
+    winmm_virtual::Deliver(mic, frames, Ramp);  // the device runs on
+    const std::size_t first = queued + static_cast<std::size_t>(c.keptFrom * rate);
+    std::size_t checked = 0;
+    for (int i = kQueued; checked < kept + frames; ++i) {
+        ASSERT_TRUE(a.Full(i)) << "buffer " << i;
+        for (DWORD f = 0; f < frames; ++f, ++checked) {
+            for (int ch = 0; ch < channels; ++ch) {
+                ASSERT_EQ(Sample16(a.headers[i], f, ch, channels), Ramp(first + checked, ch))
+                    << "frame " << checked << " of what was kept";
+            }
+        }
+    }
+    const int after = kQueued + static_cast<int>((kept + frames) / frames);
+    EXPECT_FALSE(a.Full(after));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Surpluses, InputStore,
+    ::testing::Values(StoreCase{"ASecondAtOnce", Pcm(44100, 2, 16), 1, 1, 0},
+                      StoreCase{"FourSecondsAtOnce", Pcm(44100, 2, 16), 4, 1, 0},
+                      // The oldest 2 s go, in one delivery or in many.
+                      StoreCase{"SixSecondsAtOnce", Pcm(44100, 2, 16), 6, 1, 2},
+                      StoreCase{"SixSecondsInFiftyParts", Pcm(22050, 1, 16), 6, 50, 2},
+                      StoreCase{"TenSecondsAtOnceMono", Pcm(22050, 1, 16), 10, 1, 6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the store holds belongs to the handle until a reset: nothing from before reaches the
+// buffers queued after it.
+TEST_F(VirtualWaveIn, AResetEmptiesTheStore) {
+    Handle a;
+    ASSERT_EQ(a.Open(mic, Pcm(44100, 2, 16), 2, 100), MMSYSERR_NOERROR);
+    a.QueueAll();
+    waveInStart(a.h);
+    winmm_virtual::Deliver(mic, 450, Ramp);  // 250 frames kept
+    ASSERT_EQ(waveInReset(a.h), MMSYSERR_NOERROR);
+    for (auto& w : a.headers) w.dwBytesRecorded = 0;
+    a.QueueAll();
+    EXPECT_FALSE(a.Full(0));
+    winmm_virtual::Deliver(mic, 50, Ramp);  // dropped: stopped
+    waveInStart(a.h);
     winmm_virtual::Deliver(mic, 100, Ramp);
     ASSERT_TRUE(a.Full(0));
-    EXPECT_EQ(Sample16(a.headers[0], 0, 0, 1), Ramp(150, 0));
-    EXPECT_EQ(a.headers[0].dwUser, 7u);
+    EXPECT_EQ(Sample16(a.headers[0], 0, 0, 2), Ramp(500, 0));
+    EXPECT_FALSE(a.Full(1));
 }
 
 TEST_F(VirtualWaveIn, ResetReturnsEveryQueuedBufferWithWhatItHolds) {
