@@ -120,4 +120,22 @@ bool Player::Finish(std::chrono::milliseconds timeout) {
     return exit_ == 0;
 }
 
+SineSource::SineSource(int rate, int hz) {
+    int status = -1;
+    const std::string index =
+        Run({"pactl", "load-module", "module-sine-source", "source_name=zembrel_sine",
+             "rate=" + std::to_string(rate), "frequency=" + std::to_string(hz),
+             "source_properties=device.description=" + std::string(kDescription)},
+            &status);
+    if (status != 0) return;
+    module_ = std::atoi(index.c_str());
+    Run({"pactl", "set-default-source", "zembrel_sine"}, &status);
+}
+
+SineSource::~SineSource() {
+    if (module_ < 0) return;
+    Run({"pactl", "set-default-source", "zembrel_sink.monitor"});
+    Run({"pactl", "unload-module", std::to_string(module_)});
+}
+
 }  // namespace testwinmm

@@ -42,4 +42,20 @@ class Player {
     int exit_ = -1;
 };
 
+// A sine on the private sound server (module-sine-source: half scale, mono, handed to a record
+// stream in large blocks and some seconds ahead), the default source while it exists. The
+// destructor unloads it and makes the sink's monitor the default source again.
+class SineSource {
+  public:
+    static constexpr const char* kDescription = "Zembrel-Sine";
+    SineSource(int rate, int hz);
+    ~SineSource();
+    SineSource(const SineSource&) = delete;
+    SineSource& operator=(const SineSource&) = delete;
+    bool Loaded() const { return module_ >= 0; }
+
+  private:
+    int module_ = -1;
+};
+
 }  // namespace testwinmm

@@ -13,6 +13,7 @@
 #include "tests/engine/mp3/mp3_fixture.h"
 #include "tests/support/environment.h"
 #include "tests/support/mp3.h"
+#include "tests/support/signals.h"
 #include "tests/support/system_calls.h"
 #include "tests/support/winmm.h"
 
@@ -109,6 +110,62 @@ TEST(Mp3SoundServer, TenSecondRecordingDecodesToTenSecondsOfThePlayedTone) {
         EXPECT_NEAR(testmp3::ToneFrequency(r, 44100), 660, 2);
         EXPECT_NEAR(testmp3::Rms(l), 12000 / std::numbers::sqrt2, 1500);
     }
+    ResetSharedState();
+}
+
+// A source that hands its audio over in blocks of seconds, and a new stream some seconds ahead:
+// the encoder's ring holds only 1.04 s, and what finds no queued buffer waits in the device, so
+// 10 s recorded decode to at least those 10 s of the sine, without a splice.
+TEST(Mp3SoundServer, ASourceDeliveringInLargeBlocksLosesNothing) {
+    REQUIRE_SOUND_SERVER();
+    ResetSharedState();
+    std::vector<std::string> messages;
+    testsupport::ScopedSystemCalls dialogs(
+        DialogSystem, DialogSystemCalls{.Message = [&](const MessageBoxCall& call) {
+            messages.push_back(call.text);
+            return mrOk;
+        }});
+    char pattern[] = "/tmp/zembrel-mp3-sine-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    struct RemoveAtEnd {
+        std::string dir;
+        ~RemoveAtEnd() { std::filesystem::remove_all(dir); }
+    } removeAtEnd{dir};
+    Settings.MP3 = true;
+    Settings.BitRate = 192;
+    Settings.Mode = 1;
+    Settings.MinBitRate = 32;
+    Settings.MaxBitRate = 320;
+    testwinmm::SineSource sine(44100, 441);  // 11.52 periods a chunk: a lost chunk shows
+    ASSERT_TRUE(sine.Loaded());
+    for (auto give_up = std::chrono::steady_clock::now() + 5s;; std::this_thread::sleep_for(50ms)) {
+        WAVEINCAPSA caps{};
+        waveInGetDevCapsA(0, &caps, sizeof caps);
+        if (std::string(caps.szPname) == testwinmm::SineSource::kDescription) break;
+        ASSERT_LT(std::chrono::steady_clock::now(), give_up)
+            << "the sine source did not become device 0";
+    }
+
+    Selection.CurrentFile = dir + "/record001.mp3";
+    StartMp3Recording();
+    ASSERT_TRUE(Transport.Recording);
+    ASSERT_TRUE(Mp3Capture.Mp3DeviceOpen);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto tick = start + 100ms; tick <= start + 10s; tick += 100ms) {
+        std::this_thread::sleep_until(tick);
+        PollMp3Recording();
+    }
+    StopMp3Recording();
+    const double recorded =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(messages.empty());
+
+    testmp3::Decoded d = testmp3::Decode(testmp3::ReadFile(Selection.CurrentFile));
+    ASSERT_TRUE(d.ok) << d.error;
+    EXPECT_GE(static_cast<double>(d.Frames()) / d.rate, recorded - 0.1)
+        << "recorded " << recorded << " s";
+    EXPECT_EQ(testsignals::SineSplices(d.Channel(0), 44100, 441), std::vector<double>{});
     ResetSharedState();
 }
 

@@ -190,6 +190,45 @@ TEST_F(SoundServer, MonitoringFollowsAToneAsItStartsAndStops) {
     EXPECT_TRUE(messages.empty());
 }
 
+// A source that hands its audio over in blocks of seconds, and a new stream some seconds ahead:
+// what finds no queued buffer waits in the device, so 10 s recorded hold at least those 10 s of
+// the sine, without a splice.
+TEST_F(SoundServer, ASourceDeliveringInLargeBlocksLosesNothing) {
+    CloseCaptureDevice();
+    testwinmm::SineSource sine(44100, 441);  // 44.1 periods a buffer: a lost buffer shows
+    ASSERT_TRUE(sine.Loaded());
+    for (auto give_up = Clock::now() + 5s;; std::this_thread::sleep_for(50ms)) {
+        WAVEINCAPSA caps{};
+        waveInGetDevCapsA(0, &caps, sizeof caps);
+        if (std::string(caps.szPname) == testwinmm::SineSource::kDescription) break;
+        ASSERT_LT(Clock::now(), give_up) << "the sine source did not become device 0";
+    }
+    OpenMonitor();  // the transport's steps: device 0 read again, then the recording format
+    CloseCaptureDevice();
+    OpenCaptureDevice();
+    const std::string path = (folder / "record001.wav").string();
+    Selection.CurrentFile = path;
+    StartWavRecording();
+    ASSERT_TRUE(Transport.Recording);
+    const auto start = Clock::now();
+    for (auto tick = start + 100ms; tick <= start + 10s; tick += 100ms) {
+        std::this_thread::sleep_until(tick);
+        PollCapture();
+    }
+    StopWavRecording();
+    const double recorded = std::chrono::duration<double>(Clock::now() - start).count();
+    CloseCaptureDevice();
+    EXPECT_TRUE(messages.empty());
+
+    const SoundFileInfo info = ReadSoundFile(path);
+    ASSERT_EQ(info.channels, 2);
+    EXPECT_GE(static_cast<double>(info.frames), (recorded - 0.1) * 44100)
+        << "recorded " << recorded << " s";
+    std::vector<std::int16_t> left(info.samples.size() / 2);
+    for (std::size_t f = 0; f < left.size(); ++f) left[f] = info.samples[2 * f];
+    EXPECT_EQ(testsignals::SineSplices(left, 44100, 441), std::vector<double>{});
+}
+
 struct StackCase {
     const char* name;
     std::int32_t rate;
