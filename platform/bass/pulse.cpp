@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <string>
@@ -59,6 +60,7 @@ class PulseOutput : public Output {
     void Write();
     static void OnState(pa_stream* s, void* self);
     static void OnWrite(pa_stream* s, std::size_t bytes, void* self);
+    static void OnUnderflow(pa_stream* s, void* self);
     static void OnKick(pa_mainloop_api* api, pa_time_event* e, const timeval*, void* self);
 
     pulse::Connection& connection_;
@@ -70,7 +72,16 @@ class PulseOutput : public Output {
     std::atomic<std::uint64_t> written_{0};
     std::uint64_t heard_ = 0;  // window thread: the last answer
     std::atomic<bool> failed_{false};
+    // When the sink will have played what it held as the server ran out of the finished source's
+    // data (steady clock, microseconds); 0 before.
+    std::atomic<std::int64_t> playedOutAt_{0};
 };
+
+std::int64_t SteadyMicroseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 class PulseBackendImpl : public Backend {
   public:
@@ -270,6 +281,7 @@ bool PulseOutput::Connect(pa_context* context, std::uint32_t volume) {
     if (stream_ == nullptr) return false;
     pa_stream_set_state_callback(stream_, OnState, this);
     pa_stream_set_write_callback(stream_, OnWrite, this);
+    pa_stream_set_underflow_callback(stream_, OnUnderflow, this);
 
     pa_buffer_attr attr;
     attr.maxlength = static_cast<std::uint32_t>(-1);
@@ -304,6 +316,7 @@ PulseOutput::~PulseOutput() {
     connection_.FreeTimer(kick_);
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
     pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
     pa_stream_state_t st = pa_stream_get_state(stream_);
     if (st == PA_STREAM_READY || st == PA_STREAM_CREATING) pa_stream_disconnect(stream_);
     pa_stream_unref(stream_);
@@ -348,9 +361,14 @@ std::uint64_t PulseOutput::Heard() {
     return heard_;
 }
 
+// Heard to the end, or played out: once the server has run out of the finished source's data,
+// the sink's latency later. (The estimate of what is heard can stay short of the end by about
+// the sink's latency, which the sink keeps while it renders on without this stream.)
 bool PulseOutput::Done() {
     if (failed_.load()) return true;
-    return source_.Finished() && Heard() >= written_.load();
+    if (!source_.Finished()) return false;
+    const std::int64_t playedOut = playedOutAt_.load();
+    return (playedOut != 0 && SteadyMicroseconds() >= playedOut) || Heard() >= written_.load();
 }
 
 void PulseOutput::SetVolume(std::uint32_t volume) {
@@ -392,6 +410,16 @@ void PulseOutput::OnState(pa_stream* s, void* self) {
     pa_stream_state_t st = pa_stream_get_state(s);
     if (st == PA_STREAM_FAILED || st == PA_STREAM_TERMINATED) me->failed_.store(true);
     me->connection_.Signal();
+}
+
+void PulseOutput::OnUnderflow(pa_stream* s, void* self) {
+    auto* me = static_cast<PulseOutput*>(self);
+    if (!me->source_.Finished()) return;
+    // What the sink holds is at most its latency, which the stream's target bounds unless the
+    // sink runs with a longer one; the last timing report may have caught it low.
+    const pa_timing_info* t = pa_stream_get_timing_info(s);
+    const pa_usec_t latency = std::max(t != nullptr ? t->sink_usec : 0, kTargetLatency);
+    me->playedOutAt_.store(SteadyMicroseconds() + static_cast<std::int64_t>(latency));
 }
 
 void PulseOutput::OnWrite(pa_stream*, std::size_t, void* self) {

@@ -40,7 +40,7 @@ std::size_t Ms(double ms) {
 // piece arrived.
 class MonitorRecorder {
   public:
-    MonitorRecorder() {
+    explicit MonitorRecorder(std::chrono::milliseconds fragment = 5ms) {
         loop_ = pa_threaded_mainloop_new();
         pa_threaded_mainloop_start(loop_);
         pa_threaded_mainloop_lock(loop_);
@@ -59,7 +59,7 @@ class MonitorRecorder {
             pa_buffer_attr attr;
             attr.maxlength = static_cast<std::uint32_t>(-1);
             attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
-            attr.fragsize = static_cast<std::uint32_t>(Ms(5));
+            attr.fragsize = static_cast<std::uint32_t>(Ms(static_cast<double>(fragment.count())));
             pa_stream_connect_record(stream_, "zembrel_sink.monitor", &attr,
                                      PA_STREAM_ADJUST_LATENCY);
             Wait([this] {
@@ -295,6 +295,33 @@ TEST_F(SoundServer, AVeryShortFileEnds) {
     ASSERT_EQ(BASS_ChannelPlay(h, -1), -1);
     ASSERT_TRUE(WaitUntilStopped(h, 2s));
     EXPECT_EQ(BASS_ChannelGetPosition(h), pcm.size());
+}
+
+// A capture on the monitor that takes 100 ms at a time makes the null sink render in blocks that
+// long, so the sink lies up to 100 ms ahead of what it has played: the end is still found, at the
+// pace the status tick asks (twice a second), within a tick or two of the sound's end.
+TEST_F(SoundServer, TheEndIsFoundWhileTheSinkRendersInLongBlocks) {
+    monitor_.reset();
+    monitor_ = std::make_unique<MonitorRecorder>(100ms);
+    ASSERT_TRUE(monitor_->ok());
+    for (auto end = Clock::now() + 5s;
+         Clock::now() < end && monitor_->Recorded().size() < Ms(300);) {
+        std::this_thread::sleep_for(10ms);
+    }
+    for (int round = 0; round < 3; ++round) {
+        const Bytes pcm = testbass::Pattern(2, 16, kRate);
+        HSTREAM h = Open(pcm);
+        ASSERT_EQ(BASS_ChannelPlay(h, -1), -1);
+        const auto start = Clock::now();
+        auto tick = start;
+        while (BASS_ChannelIsActive(h) != BASS_ACTIVE_STOPPED && tick < start + 5s) {
+            tick += 500ms;
+            std::this_thread::sleep_until(tick);
+        }
+        EXPECT_LE(tick - start, 2000ms) << "round " << round << ": one second of sound";
+        EXPECT_EQ(BASS_ChannelGetPosition(h), pcm.size());
+        BASS_StreamFree(h);
+    }
 }
 
 // The window's commands in quick succession, as a user dragging the slider and pressing keys
