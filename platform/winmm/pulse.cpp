@@ -18,7 +18,10 @@ namespace winmm {
 
 namespace {
 
-constexpr pa_usec_t kFragment = 20 * 1000;  // the most audio delivered at once
+// The most audio delivered at once. The engine polls every 100 ms; 50 ms wakes this thread and
+// the server two fifths as often as 20 ms did, and keeps a pause or a stop within half a poll of
+// the audio it cuts.
+constexpr pa_usec_t kFragment = 50 * 1000;
 
 struct Source {
     std::string name;
