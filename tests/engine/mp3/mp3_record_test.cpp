@@ -293,6 +293,22 @@ INSTANTIATE_TEST_SUITE_P(
             "SixSecondsWithNothingQueued", true, 6000, 4 + 2, {(40.0 * 1152 + 1105) / 44100}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The restart's drop leaves out what the device kept for lack of a buffer, as well as the ring.
+TEST_F(Mp3Test, TheRestartsDropLeavesOutWhatTheDeviceKept) {
+    Settings.Mode = 3;
+    Selection.CurrentFile = Path("record001.mp3");
+    StartMp3Recording();
+    ASSERT_TRUE(Mp3Capture.Mp3DeviceOpen);
+    const auto chunk = static_cast<std::size_t>(Mp3Capture.LameSamples);
+    winmm_virtual::Deliver(0, 40 * chunk + 44100, mp3fixture::TwoTones);  // 1 s kept
+    DropFullMp3Buffers();
+    Record(1000);
+    StopMp3Recording();
+    const testmp3::Decoded d = testmp3::Decode(testmp3::ReadFile(Selection.CurrentFile));
+    ASSERT_TRUE(d.ok) << d.error;
+    EXPECT_TRUE(testmp3::DecodedLengthFits(d.Frames(), 44100 - 44100 % chunk)) << d.Frames();
+}
+
 TEST_F(Mp3Test, EqualSequenceNumbersGoByLowestIndex) {
     Settings.Mode = 3;
     Selection.CurrentFile = Path("record001.mp3");

@@ -265,6 +265,20 @@ TEST_F(WavFile, RestartWritesTheStoredHeaderAndLeavesOutWhatCameBefore) {
     EXPECT_EQ(Runs(FileFrames(File())), (std::vector<Run>{{Id(23 * 4410), 19 * 4410}}));
 }
 
+// What the device kept for lack of a queued buffer was captured before the restart too.
+TEST_F(WavFile, ARestartLeavesOutWhatTheDeviceKeptAsWell) {
+    OpenMonitor();
+    Record(File());
+    Ticks(20);
+    Deliver(50);  // the ring fills, and 10 buffers' worth wait in the device
+    RestartWavFile();
+    ASSERT_TRUE(Transport.Recording);
+    Ticks(20);
+    Stop();
+    using Run = std::pair<std::uint32_t, std::size_t>;
+    EXPECT_EQ(Runs(FileFrames(File())), (std::vector<Run>{{Id(70 * 4410), 20 * 4410}}));
+}
+
 TEST_F(WavFile, PauseAndResumeTakeEffectWithinABuffer) {
     OpenMonitor();
     Record(File());
