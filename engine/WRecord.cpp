@@ -128,7 +128,7 @@ Append AppendAudio(const std::uint8_t* data, std::int64_t bytes, bool sizes) {
 // written (errno in error).
 bool FinishWavFile(int& error) {
     auto& w = WavWriter;
-    // The stop waits for the writer: the sizes count what it appended.
+    // The writer first finishes what it was handed: the sizes count all of it.
     w.WavStream->WaitForWriter();
     const int writerError = w.WavStream->WriterError();
     const std::int64_t align = std::max<std::int64_t>(1, RecordingBlockAlign());
