@@ -14,6 +14,9 @@
 // error a handler raises and nothing catches; the handler's remaining steps are skipped.
 void HandleException(const std::exception& error);
 
+// What a form's close event does with the form: caNone keeps it open, caHide hides it.
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+
 constexpr std::int32_t kFormFrameWidth = 8;    // left and right borders
 constexpr std::int32_t kFormFrameHeight = 34;  // caption and top and bottom borders
 

@@ -51,13 +51,25 @@ class TColorDialog {
     bool Execute();
 };
 
+// The file-open dialog: Execute shows it with the filter's entries ("name|patterns|...", the
+// patterns of an entry separated by ';') and, when the user picks a file, gives its full path in
+// FileName and returns true. Cancelled, it returns false and FileName is left as it was.
+class TOpenDialog {
+  public:
+    std::string Filter;
+    std::string FileName;
+    bool Execute();
+};
+
 // The boxes and dialogs the user answers; tests put their own in. An empty entry shows the real
 // one. Message answers ShowMessage and MessageDlg with a result (mrYes, mrOk, ...); ChooseColor
 // answers the colour dialog, true with the chosen colour in its argument; InputBox answers the
-// input box with the text given back.
+// input box with the text given back; OpenFile answers the file-open dialog, true with the chosen
+// file in its FileName.
 struct DialogSystemCalls {
     std::function<int(const MessageBoxCall&)> Message{};
     std::function<bool(std::uint32_t& color)> ChooseColor{};
     std::function<std::string(const InputBoxCall&)> InputBox{};
+    std::function<bool(TOpenDialog& dialog)> OpenFile{};
 };
 extern DialogSystemCalls DialogSystem;

@@ -1,7 +1,9 @@
 #include "platform/vcl/VclForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
 
 #include "platform/vcl/Dialogs.h"
@@ -83,6 +85,12 @@ void VclDialog::CreateForm() {
     emit created(this);
 }
 
+void VclDialog::SetSingleBorder() {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+}
+
 void VclDialog::DestroyForm() {
     if (destroyed_) return;
     destroyed_ = true;
@@ -114,6 +122,19 @@ void VclDialog::resizeEvent(QResizeEvent* event) {
 }
 
 void VclDialog::showEvent(QShowEvent* event) {
+    const QString position = property("position").toString();
+    QRect around;
+    if (position == QLatin1String("poMainFormCenter")) {
+        QWidget* owner = QApplication::activeWindow();
+        if (owner != nullptr && owner != this) around = owner->frameGeometry();
+    }
+    if (around.isNull() && !position.isEmpty()) {
+        if (QScreen* s = screen()) around = s->availableGeometry();
+    }
+    if (!around.isNull()) {
+        const QSize outer(width() + kFormFrameWidth, height() + kFormFrameHeight);
+        move(around.center() - QPoint(outer.width() / 2, outer.height() / 2));
+    }
     QDialog::showEvent(event);
     emit shown(this);
 }
@@ -122,6 +143,13 @@ void VclDialog::closeEvent(QCloseEvent* event) {
     bool canClose = true;
     emit closeQuery(this, canClose);
     if (!canClose) {
+        event->ignore();
+        return;
+    }
+    TCloseAction action = caHide;
+    emit closing(this, action);
+    if (action == caNone) {
+        modalResult_ = 0;
         event->ignore();
         return;
     }

@@ -46,7 +46,9 @@ class VclForm : public QMainWindow, public TForm {
 
 // The Qt window of a dialog form, shown modally (ShowModal) or not (Show). Its modal result is
 // set by the buttons that carry one ("modalResult" in the form) or by SetModalResult; a result
-// other than 0 ends ShowModal, which returns it. Closing the window gives mrCancel.
+// other than 0 ends ShowModal, which returns it. Closing the window gives mrCancel. The form's
+// "position" (poDesktopCenter, poMainFormCenter) places the dialog each time it is shown: at the
+// centre of the desktop, or of the window that was active before it.
 class VclDialog : public QDialog, public TForm {
     Q_OBJECT
   public:
@@ -55,6 +57,9 @@ class VclDialog : public QDialog, public TForm {
 
     void BindForm();
     void CreateForm();
+    // A single, fixed border with the system menu and its close box only, at the client size
+    // the form gives.
+    void SetSingleBorder();
     int ShowModal();
     void Close() { close(); }
     int ModalResult() const { return modalResult_; }
@@ -64,6 +69,8 @@ class VclDialog : public QDialog, public TForm {
     void created(TObject* Sender);
     void shown(TObject* Sender);
     void closeQuery(TObject* Sender, bool& CanClose);
+    // The close event: its handler may keep the dialog open by setting Action to caNone.
+    void closing(TObject* Sender, TCloseAction& Action);
     void closed(TObject* Sender);
     void destroying(TObject* Sender);
     void resized(TObject* Sender);

@@ -461,6 +461,22 @@ TEST_F(Controls, DialogShownModallyReturnsTheResultOfItsButtonOrCancel) {
         dialog.SetModalResult(mrYes);
     });
     EXPECT_EQ(dialog.ShowModal(), mrYes);
+
+    // A close handler that sets caNone keeps the dialog open, whatever closed it.
+    TCloseAction action = caNone;
+    int closed = 0;
+    QObject::connect(&dialog, &VclDialog::closing, [&](TObject*, TCloseAction& a) { a = action; });
+    QObject::connect(&dialog, &VclDialog::closed, [&](TObject*) { ++closed; });
+    QTimer::singleShot(0, &dialog, [&] {
+        ok->click();
+        dialog.Close();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(closed, 0);
+        action = caHide;
+        dialog.Close();
+    });
+    EXPECT_EQ(dialog.ShowModal(), mrCancel);
+    EXPECT_EQ(closed, 1);
 }
 
 // --- String grid ---
