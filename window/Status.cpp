@@ -278,3 +278,35 @@ void UpdateStatus() {
 void TForm1::TimerStatusTimer(TObject*) {
     UpdateStatus();
 }
+
+// --- The format icons and labels: each opens the recording-format dialog ---
+
+void TForm1::ImageWavClick(TObject*) {
+    ShowRecSettings();
+    ShowFormatLabels();
+}
+
+void TForm1::ImageMP3Click(TObject*) {
+    ShowRecSettings();
+    ShowFormatLabels();
+}
+
+void TForm1::LabWavMP3Click(TObject*) {
+    ShowRecSettings();
+    ShowFormatLabels();
+}
+
+void TForm1::LabRateClick(TObject*) {
+    ShowRecSettings();
+    ShowFormatLabels();
+}
+
+void TForm1::LabBitsClick(TObject*) {
+    ShowRecSettings();
+    ShowFormatLabels();
+}
+
+void TForm1::LabStereoClick(TObject*) {
+    ShowRecSettings();
+    ShowFormatLabels();
+}

@@ -162,8 +162,15 @@ class TForm1 : public VclForm {
     void ImageVolMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void ImageVolMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
 
-    // Status.cpp: the status tick.
+    // Status.cpp: the status tick, and the format icons and labels of the status bar, which
+    // open the recording-format dialog.
     void TimerStatusTimer(TObject* Sender);
+    void ImageWavClick(TObject* Sender);
+    void ImageMP3Click(TObject* Sender);
+    void LabWavMP3Click(TObject* Sender);
+    void LabRateClick(TObject* Sender);
+    void LabBitsClick(TObject* Sender);
+    void LabStereoClick(TObject* Sender);
     // The file grid and its popup menu's Play and Stop (FileGrid.cpp).
     void SGridFilesDrawCell(TObject* Sender, int ACol, int ARow, TRect Rect, unsigned State);
     void SGridFilesSelectCell(TObject* Sender, int ACol, int ARow, bool& CanSelect);
@@ -231,3 +238,8 @@ bool QuitWithoutSettings(const std::exception& error);
 void ResetSkinButtons();
 // Runs the system recording mixer, or the sound control panel when the mixer does not start.
 void StartRecordingMixer();
+
+// --- RecSettings.cpp ---
+
+// The recording-format dialog, shown modally unless a recording runs.
+void ShowRecSettings();

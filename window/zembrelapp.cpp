@@ -8,7 +8,10 @@
 #include "platform/vcl/CustomForm.h"
 #include "platform/vcl/FontMapping.h"
 #include "platform/vcl/Forms.h"
+#include "window/About.h"
 #include "window/Images.h"
+#include "window/RecSettings.h"
+#include "window/ShowImg.h"
 #include "window/convert.h"
 #include "window/main.h"
 
@@ -41,8 +44,11 @@ int ProgramMain() {
 
     // The main window first: its creation handler runs before any other form exists.
     auto* form1 = new TForm1();
+    auto* formAbout = new TFormAbout();
+    auto* formRecSettings = new TFormRecSettings();
     auto* form2 = new TForm2();
     auto* formConvert = new TFormConvert(form1);
+    auto* formShowImage = new TFormShowImage();
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect desktop = screen->availableGeometry();
@@ -53,8 +59,11 @@ int ProgramMain() {
 
     // The forms go in the reverse order of their creation; the main window's destruction
     // releases the hot keys and the audio library.
+    delete formShowImage;
     delete formConvert;
     delete form2;
+    delete formRecSettings;
+    delete formAbout;
     delete form1;
     ReleaseFilesState();
     ReleaseSharedState();

@@ -316,6 +316,10 @@ bool TChart::HasBackImage() const {
     return !painting_->backImage.isNull();
 }
 
+const QImage& TChart::BackImage() const {
+    return painting_->backImage;
+}
+
 template <typename S>
 S* TChart::Add() {
     series_.push_back(std::make_unique<S>(this));

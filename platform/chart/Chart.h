@@ -246,6 +246,7 @@ class TChart {
     bool LoadBackImage(const std::string& fileName);
     void ClearBackImage();
     bool HasBackImage() const;
+    const QImage& BackImage() const;
 
     // Series, owned by the chart, in the order they were added.
     TBarSeries* AddBarSeries();
