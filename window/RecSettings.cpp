@@ -235,6 +235,10 @@ void TFormRecSettings::BitBtnOKClick(TObject*) {
     Close();
 }
 
+bool RecordingFormatDialogOpen() {
+    return FormRecSettings != nullptr && FormRecSettings->isVisible();
+}
+
 void ShowRecSettings() {
     if (!Transport.Recording && FormRecSettings != nullptr) FormRecSettings->ShowModal();
 }

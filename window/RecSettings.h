@@ -65,6 +65,10 @@ class TFormRecSettings : public VclDialog {
 
 extern TFormRecSettings* FormRecSettings;
 
+// While the dialog is open no recording starts (the hot keys act inside it): its page change and
+// its close write the format a running recording is captured, written and analysed with.
+bool RecordingFormatDialogOpen();
+
 // The message of a close that refuses 48000 or 96000 Hz.
 inline constexpr const char* kUnsupportedFormatMessage = "Unsupported Format!";
 

@@ -19,6 +19,7 @@
 #include "platform/winmm/mmsystem.h"
 #include "window/Images.h"
 #include "window/Playback.h"
+#include "window/RecSettings.h"
 #include "window/main.h"
 
 TransportSystemCalls TransportSystem;
@@ -141,6 +142,8 @@ bool RecordingStartUnderWay() {
 void StartRecording() {
     if (startUnderWay || stopUnderWay || Transport.ExitUnderWay) return;
     if (Transport.Recording || Transport.Playing) return;
+    // The open format dialog writes the format fields a running recording is read with.
+    if (RecordingFormatDialogOpen()) return;
     if (waveInGetNumDevs() == 0) return;
     if (!Settings.Wav && !Settings.MP3) return;
     Underway starting(startUnderWay);

@@ -329,5 +329,21 @@ TEST_F(RecSettings, FormatIconsAndLabelsOpenTheDialogUnlessRecordingAndRefreshTh
     EXPECT_EQ(form1->LabRate->Caption(), "320 kbps");
 }
 
+TEST_F(RecSettings, NoRecordingStartsWhileTheDialogIsOpen) {
+    Open([](TFormRecSettings* f) {
+        // F5 and the record button run StartRecording inside the modal dialog.
+        StartRecording();
+        EXPECT_FALSE(Transport.Recording);
+        ChoosePage(f, f->TSheetMP3);
+        StartRecording();
+        EXPECT_FALSE(Transport.Recording);
+    });
+    EXPECT_TRUE(Settings.MP3);
+    StartRecording();
+    EXPECT_TRUE(Transport.Recording);
+    EXPECT_EQ(Selection.CurrentFile, (folder / "record001.mp3").string());
+    StopAll();
+}
+
 }  // namespace
 }  // namespace playback_test
