@@ -183,9 +183,11 @@ TEST_F(DialogsWindow, FormatChosenWithTheKeyboardShowsInTheStripRecordsAndIsSave
         Keep(recSettings, "dialog-recording-format-wav.png");
         // From OK (first in the tab order) to the tabs, the MP3 tab, then its two lists: four
         // items up from 128 is 64, two down from joint stereo is mono.
+        // X hands the keys over in order; on a busy machine they may take a while.
         Keys({"Tab", "Right"});
-        EXPECT_TRUE(Settings.MP3);
+        EXPECT_TRUE(PumpUntil([] { return Settings.MP3; }, 3s)) << "the MP3 tab was not chosen";
         Keys({"Tab", "Up", "Up", "Up", "Up", "Tab", "Down", "Down"});
+        EXPECT_TRUE(PumpUntil([&] { return recSettings->CBoxMP3Mode->ItemIndex() == 2; }, 3s));
         EXPECT_EQ(recSettings->CBoxMP3BitRate->Text(), "64");
         EXPECT_EQ(recSettings->CBoxMP3Mode->Text(), "单声道");
         Keep(recSettings, "dialog-recording-format-mp3.png");

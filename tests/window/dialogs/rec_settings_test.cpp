@@ -85,6 +85,13 @@ TEST_F(RecSettings, StartUpItemsAndUnchangedCloseStoresTheSameSettings) {
     EXPECT_EQ(recSettings->CBoxWavBits->Items(), (std::vector<std::string>{"16位", "8  bit"}));
     EXPECT_EQ(recSettings->CBoxMP3BitRate->ItemIndex(), 8);
     EXPECT_EQ(recSettings->CBoxMaxBRate->ItemIndex(), 13);
+    // Drop-down lists: nothing can be typed into them.
+    for (TComboBox* box :
+         {recSettings->CBoxWavSpsIn, recSettings->CBoxWavChannel, recSettings->CBoxWavBits,
+          recSettings->CBoxMP3BitRate, recSettings->CBoxMP3Mode, recSettings->CBoxMinBRate,
+          recSettings->CBoxMaxBRate}) {
+        EXPECT_FALSE(static_cast<QComboBox*>(box->Widget())->isEditable());
+    }
     const std::string before = Stored();
     Open();
     EXPECT_EQ(Stored(), before);
