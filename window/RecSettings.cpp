@@ -15,9 +15,10 @@ TFormRecSettings* FormRecSettings = nullptr;
 
 namespace {
 
-constexpr UINT kCapsSize = 48;
-
-// The items of the lists, by position.
+// The items of the lists, by position: the rates of the WAV page, and the fourteen bit rates
+// (kbps) of the MP3 page's three lists.
+constexpr std::int32_t kMp3BitRates[] = {32,  40,  48,  56,  64,  80,  96,
+                                         112, 128, 160, 192, 224, 256, 320};
 constexpr std::int32_t kRates[] = {96000, 48000, 44100, 22050, 11025};
 constexpr std::int32_t kBitRateItemCount = std::size(kMp3BitRates);
 constexpr std::int32_t kLastBitRateItem = kBitRateItemCount - 1;
@@ -46,8 +47,8 @@ std::int32_t ChosenBitRate(const TComboBox* box) {
     return kMp3BitRates[item];
 }
 
-}  // namespace
-
+// The item that stands for a bit rate: the one equal to it, else the nearest (the lower on a
+// tie).
 std::int32_t NearestBitRateItem(std::int32_t bitRate) {
     std::int32_t best = 0;
     for (std::int32_t i = 1; i < kBitRateItemCount; ++i) {
@@ -59,6 +60,8 @@ std::int32_t NearestBitRateItem(std::int32_t bitRate) {
     }
     return best;
 }
+
+}  // namespace
 
 template <typename T>
 T* TFormRecSettings::bind(const char* name) {
@@ -181,7 +184,7 @@ void TFormRecSettings::PControlFormatChange(TObject*) {
 
 void TFormRecSettings::FormClose(TObject*) {
     // A failed read keeps what the record held before.
-    waveInGetDevCapsA(0, &Capture.DeviceCaps[1], kCapsSize);
+    waveInGetDevCapsA(0, &Capture.DeviceCaps[1], sizeof(WAVEINCAPSA));
 
     if (PControlFormat->ActivePage() == TSheetWav) {
         Settings.Wav = true;

@@ -5,7 +5,6 @@
 // when wave-input device 0 reports that format.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -71,11 +70,3 @@ bool RecordingFormatDialogOpen();
 
 // The message of a close that refuses 48000 or 96000 Hz.
 inline constexpr const char* kUnsupportedFormatMessage = "Unsupported Format!";
-
-// The fourteen bit rates of the MP3 page's lists, in kbps.
-inline constexpr std::int32_t kMp3BitRates[] = {32,  40,  48,  56,  64,  80,  96,
-                                                112, 128, 160, 192, 224, 256, 320};
-
-// The item of the bit-rate list that stands for a rate: the one equal to it, else the nearest
-// (the lower on a tie).
-std::int32_t NearestBitRateItem(std::int32_t bitRate);
