@@ -18,7 +18,7 @@ std::string HelpPagePath() {
 }
 
 template <typename T>
-T* TFormAbout::bind(const char* name) {
+T* TFormAbout::Bind(const char* name) {
     auto* widget = findChild<QWidget*>(name);
     components_.push_back(std::make_unique<T>(widget));
     return static_cast<T*>(components_.back().get());
@@ -30,13 +30,13 @@ TFormAbout::TFormAbout(QWidget* parent)
     SetSingleBorder();
     setWindowIcon(QIcon(QStringLiteral(":/skin/icon_program_16.png")));
     BindForm();
-    ImageAbout = bind<TImage>("ImageAbout");
-    Lab2 = bind<TLabel>("Lab2");
-    LabWWW = bind<TLabel>("LabWWW");
-    LabCR1 = bind<TLabel>("LabCR1");
-    LabCR2 = bind<TLabel>("LabCR2");
-    LabCR3 = bind<TLabel>("LabCR3");
-    BitBtnClose = bind<TBitBtn>("BitBtnClose");
+    ImageAbout = Bind<TImage>("ImageAbout");
+    Lab2 = Bind<TLabel>("Lab2");
+    LabWWW = Bind<TLabel>("LabWWW");
+    LabCR1 = Bind<TLabel>("LabCR1");
+    LabCR2 = Bind<TLabel>("LabCR2");
+    LabCR3 = Bind<TLabel>("LabCR3");
+    BitBtnClose = Bind<TBitBtn>("BitBtnClose");
     FormAbout = this;
     CreateForm();
 }

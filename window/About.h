@@ -35,7 +35,7 @@ class TFormAbout : public VclDialog {
 
   private:
     template <typename T>
-    T* bind(const char* name);
+    T* Bind(const char* name);
     std::unique_ptr<Ui::TFormAbout> ui_;
     std::vector<std::unique_ptr<TControl>> components_;
 };

@@ -64,7 +64,7 @@ std::int32_t NearestBitRateItem(std::int32_t bitRate) {
 }  // namespace
 
 template <typename T>
-T* TFormRecSettings::bind(const char* name) {
+T* TFormRecSettings::Bind(const char* name) {
     auto* widget = findChild<QWidget*>(name);
     components_.push_back(std::make_unique<T>(widget));
     return static_cast<T*>(components_.back().get());
@@ -76,30 +76,30 @@ TFormRecSettings::TFormRecSettings(QWidget* parent)
     SetSingleBorder();
     setWindowIcon(QIcon(QStringLiteral(":/skin/icon_program_16.png")));
     BindForm();
-    BitBtnOK = bind<TBitBtn>("BitBtnOK");
-    PControlFormat = bind<TPageControl>("PControlFormat");
-    TSheetWav = bind<TTabSheet>("TSheetWav");
-    LabWavSpsIn = bind<TLabel>("LabWavSpsIn");
-    ImageWAV = bind<TImage>("ImageWAV");
-    LabWavChannel = bind<TLabel>("LabWavChannel");
-    LabWavBits = bind<TLabel>("LabWavBits");
-    CBoxWavSpsIn = bind<TComboBox>("CBoxWavSpsIn");
-    CBoxWavChannel = bind<TComboBox>("CBoxWavChannel");
-    CBoxWavBits = bind<TComboBox>("CBoxWavBits");
-    TSheetMP3 = bind<TTabSheet>("TSheetMP3");
-    LabMP3BitRate = bind<TLabel>("LabMP3BitRate");
-    LabMP3Mode = bind<TLabel>("LabMP3Mode");
-    ImageMP3 = bind<TImage>("ImageMP3");
-    CBoxMP3BitRate = bind<TComboBox>("CBoxMP3BitRate");
-    CBoxMP3Mode = bind<TComboBox>("CBoxMP3Mode");
-    ChBoxOriginal = bind<TCheckBox>("ChBoxOriginal");
-    ChBoxPrivate = bind<TCheckBox>("ChBoxPrivate");
-    GBoxVBR = bind<TGroupBox>("GBoxVBR");
-    ChBoxEnableVBR = bind<TCheckBox>("ChBoxEnableVBR");
-    CBoxMinBRate = bind<TComboBox>("CBoxMinBRate");
-    CBoxMaxBRate = bind<TComboBox>("CBoxMaxBRate");
-    TBarVBRQuality = bind<TTrackBar>("TBarVBRQuality");
-    ChBoxCopyright = bind<TCheckBox>("ChBoxCopyright");
+    BitBtnOK = Bind<TBitBtn>("BitBtnOK");
+    PControlFormat = Bind<TPageControl>("PControlFormat");
+    TSheetWav = Bind<TTabSheet>("TSheetWav");
+    LabWavSpsIn = Bind<TLabel>("LabWavSpsIn");
+    ImageWAV = Bind<TImage>("ImageWAV");
+    LabWavChannel = Bind<TLabel>("LabWavChannel");
+    LabWavBits = Bind<TLabel>("LabWavBits");
+    CBoxWavSpsIn = Bind<TComboBox>("CBoxWavSpsIn");
+    CBoxWavChannel = Bind<TComboBox>("CBoxWavChannel");
+    CBoxWavBits = Bind<TComboBox>("CBoxWavBits");
+    TSheetMP3 = Bind<TTabSheet>("TSheetMP3");
+    LabMP3BitRate = Bind<TLabel>("LabMP3BitRate");
+    LabMP3Mode = Bind<TLabel>("LabMP3Mode");
+    ImageMP3 = Bind<TImage>("ImageMP3");
+    CBoxMP3BitRate = Bind<TComboBox>("CBoxMP3BitRate");
+    CBoxMP3Mode = Bind<TComboBox>("CBoxMP3Mode");
+    ChBoxOriginal = Bind<TCheckBox>("ChBoxOriginal");
+    ChBoxPrivate = Bind<TCheckBox>("ChBoxPrivate");
+    GBoxVBR = Bind<TGroupBox>("GBoxVBR");
+    ChBoxEnableVBR = Bind<TCheckBox>("ChBoxEnableVBR");
+    CBoxMinBRate = Bind<TComboBox>("CBoxMinBRate");
+    CBoxMaxBRate = Bind<TComboBox>("CBoxMaxBRate");
+    TBarVBRQuality = Bind<TTrackBar>("TBarVBRQuality");
+    ChBoxCopyright = Bind<TCheckBox>("ChBoxCopyright");
     PControlFormat->AddPage(TSheetWav);
     PControlFormat->AddPage(TSheetMP3);
     PControlFormat->SetActivePage(TSheetWav);
@@ -184,7 +184,7 @@ void TFormRecSettings::PControlFormatChange(TObject*) {
 
 void TFormRecSettings::FormClose(TObject*) {
     // A failed read keeps what the record held before.
-    waveInGetDevCapsA(0, &Capture.DeviceCaps[1], sizeof(WAVEINCAPSA));
+    waveInGetDevCapsA(0, &Capture.DeviceCaps[1], kWaveInCapsSize);
 
     if (PControlFormat->ActivePage() == TSheetWav) {
         Settings.Wav = true;

@@ -57,7 +57,7 @@ class TFormRecSettings : public VclDialog {
 
   private:
     template <typename T>
-    T* bind(const char* name);
+    T* Bind(const char* name);
     std::unique_ptr<Ui::TFormRecSettings> ui_;
     std::vector<std::unique_ptr<TControl>> components_;
 };

@@ -35,7 +35,7 @@ void LoadChartPicture(TChart* chart, const std::string& file) {
 }  // namespace
 
 template <typename T>
-T* TFormShowImage::bind(const char* name) {
+T* TFormShowImage::Bind(const char* name) {
     auto* widget = findChild<QWidget*>(name);
     components_.push_back(std::make_unique<T>(widget));
     return static_cast<T*>(components_.back().get());
@@ -47,11 +47,11 @@ TFormShowImage::TFormShowImage(QWidget* parent)
     SetSingleBorder();
     setWindowIcon(QIcon(QStringLiteral(":/skin/icon_program_16.png")));
     BindForm();
-    ChBoxShow = bind<TCheckBox>("ChBoxShow");
-    LabFile = bind<TLabel>("LabFile");
-    EditFile = bind<TEdit>("EditFile");
-    BtnDialog = bind<TBitBtn>("BtnDialog");
-    BtnOK = bind<TBitBtn>("BtnOK");
+    ChBoxShow = Bind<TCheckBox>("ChBoxShow");
+    LabFile = Bind<TLabel>("LabFile");
+    EditFile = Bind<TEdit>("EditFile");
+    BtnDialog = Bind<TBitBtn>("BtnDialog");
+    BtnOK = Bind<TBitBtn>("BtnOK");
     if (QWidget* holder = findChild<QWidget*>("OpenDialog1")) {
         openDialog_.Filter = holder->property("filter").toString().toStdString();
     }

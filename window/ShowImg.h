@@ -41,7 +41,7 @@ class TFormShowImage : public VclDialog {
 
   private:
     template <typename T>
-    T* bind(const char* name);
+    T* Bind(const char* name);
     std::unique_ptr<Ui::TFormShowImage> ui_;
     std::vector<std::unique_ptr<TControl>> components_;
     TOpenDialog openDialog_;
