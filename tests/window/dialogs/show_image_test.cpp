@@ -7,8 +7,10 @@
 #include <QLineEdit>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "tests/support/system_calls.h"
 #include "tests/window/dialogs/fixture.h"
 
 namespace playback_test {
@@ -59,9 +61,19 @@ class ShowImage : public DialogFixture {
                 if (showImage->isVisible()) Click(showImage->BtnOK);
             });
     }
-    // The file dialog's answer; the fixture's guard puts the dialog calls back at the end.
+    void TearDown() override {
+        fileDialog.reset();
+        DialogFixture::TearDown();
+    }
+    // The file dialog answers as the user would, beside the fixture's message boxes.
+    void AnswerFileDialog(std::function<bool(TOpenDialog&)> answer) {
+        fileDialog.reset();
+        DialogSystemCalls calls = DialogSystem;
+        calls.OpenFile = std::move(answer);
+        fileDialog.emplace(DialogSystem, std::move(calls));
+    }
     void Pick(const std::string& file) {
-        DialogSystem.OpenFile = [file](TOpenDialog& d) {
+        AnswerFileDialog([file](TOpenDialog& d) {
             EXPECT_EQ(d.Filter,
                       "*.gif;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf|"
                       "*.gif;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf ");
@@ -69,9 +81,10 @@ class ShowImage : public DialogFixture {
             fs::current_path(fs::path(file).parent_path());
             d.FileName = file;
             return true;
-        };
+        });
     }
     fs::path pictures;
+    std::optional<testsupport::ScopedSystemCalls<DialogSystemCalls>> fileDialog;
 };
 
 TEST_F(ShowImage, OpeningShowsTheStoredPictureOnlyWhenItExists) {
@@ -114,7 +127,7 @@ TEST_F(ShowImage, OnlyAPickedFileIsLoadedAndTheFolderComesBackAsCurrentDirectory
         EXPECT_FALSE(Chart(wave)->HasBackImage());
         EXPECT_FALSE(wave ? View.Show1 : View.Show2);
         // A cancelled file dialog changes nothing either.
-        DialogSystem.OpenFile = [](TOpenDialog&) { return false; };
+        AnswerFileDialog([](TOpenDialog&) { return false; });
         Open(wave, [&](TFormShowImage* d) {
             Click(d->BtnDialog);
             EXPECT_EQ(d->SelectedImageFile, "");
