@@ -37,6 +37,7 @@
 #include "window/Images.h"
 #include "window/RecSettings.h"
 #include "window/ShowImg.h"
+#include "window/convert.h"
 #include "window/main.h"
 
 void InitDialogsE2eSkin() {
@@ -100,6 +101,7 @@ class DialogsWindow : public ::testing::Test {
 
     void TearDown() override {
         delete showImage;
+        delete convert;
         delete form2;
         delete recSettings;
         delete about;
@@ -132,6 +134,7 @@ class DialogsWindow : public ::testing::Test {
         about = new TFormAbout();
         recSettings = new TFormRecSettings();
         form2 = new TForm2();
+        convert = new TFormConvert(form1);
         showImage = new TFormShowImage();
         form1->move(0, 0);
         form1->show();
@@ -171,6 +174,7 @@ class DialogsWindow : public ::testing::Test {
     TFormAbout* about = nullptr;
     TFormRecSettings* recSettings = nullptr;
     TForm2* form2 = nullptr;
+    TFormConvert* convert = nullptr;
     TFormShowImage* showImage = nullptr;
 };
 
