@@ -1,6 +1,6 @@
-// Message, confirmation and input boxes, and the colour dialog. They are modal and run the window's
-// message loop, so timers keep firing while one is open. Tests put their own answers in through
-// DialogSystem.
+// Message, confirmation and input boxes, the colour and file-open dialogs and the folder browser.
+// They are modal and run the window's message loop, so timers keep firing while one is open.
+// Tests put their own answers in through DialogSystem.
 #pragma once
 
 #include <cstdint>
@@ -61,15 +61,21 @@ class TOpenDialog {
     bool Execute();
 };
 
+// The folder browser: a folder dialog with the title, opening on folder, with a button that
+// makes a new folder. True when the user confirmed a choice, with its file-system path in folder
+// ("" when the chosen item has none); false on a cancel, folder unchanged.
+bool BrowseForFolder(const std::string& title, std::string& folder);
+
 // The boxes and dialogs the user answers; tests put their own in. An empty entry shows the real
 // one. Message answers ShowMessage and MessageDlg with a result (mrYes, mrOk, ...); ChooseColor
 // answers the colour dialog, true with the chosen colour in its argument; InputBox answers the
 // input box with the text given back; OpenFile answers the file-open dialog, true with the chosen
-// file in its FileName.
+// file in its FileName; BrowseFolder answers the folder browser as BrowseForFolder does.
 struct DialogSystemCalls {
     std::function<int(const MessageBoxCall&)> Message{};
     std::function<bool(std::uint32_t& color)> ChooseColor{};
     std::function<std::string(const InputBoxCall&)> InputBox{};
     std::function<bool(TOpenDialog& dialog)> OpenFile{};
+    std::function<bool(const std::string& title, std::string& folder)> BrowseFolder{};
 };
 extern DialogSystemCalls DialogSystem;

@@ -3,11 +3,15 @@
 // timers, the string grid's geometry and input, and menu items on actions.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -366,6 +370,55 @@ TEST_F(Controls, ColorDialogGivesTheChosenColourOnlyWhenConfirmed) {
     DialogSystem.ChooseColor = [](std::uint32_t&) { return false; };
     EXPECT_FALSE(dialog.Execute());
     EXPECT_EQ(dialog.Color, clNavy);
+}
+
+// The real folder browser: its title, the folder it opens on and its new-folder button; a
+// cancel gives nothing, a typed folder or a new one made with the button is the choice.
+TEST_F(Controls, FolderBrowserOpensOnTheFolderAndGivesTheFolderChosenOrMade) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("start/typed"));
+    const std::string start = dir.filePath("start").toStdString();
+    enum class Act { Cancel, Type, NewFolder };
+    struct Case {
+        Act act;
+        bool confirmed;
+        std::string chosen;
+    };
+    const Case cases[] = {{Act::Cancel, false, start},
+                          {Act::Type, true, start + "/typed"},
+                          {Act::NewFolder, true, start + "/New Folder"}};
+    for (const Case& c : cases) {
+        QString title, opened;
+        bool newFolderButton = false;
+        QTimer::singleShot(0, [&] {
+            auto* browser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(browser, nullptr);
+            title = browser->windowTitle();
+            opened = browser->directory().absolutePath();
+            auto* make = browser->findChild<QAbstractButton*>("newFolderButton");
+            newFolderButton = make != nullptr && make->isVisible() && make->isEnabled();
+            switch (c.act) {
+                case Act::Cancel:
+                    browser->reject();
+                    break;
+                case Act::Type:
+                    browser->findChild<QLineEdit*>("fileNameEdit")->setText("typed");
+                    QMetaObject::invokeMethod(browser, "accept");
+                    break;
+                case Act::NewFolder:
+                    make->click();
+                    QMetaObject::invokeMethod(browser, "accept");
+                    break;
+            }
+        });
+        std::string folder = start;
+        EXPECT_EQ(BrowseForFolder("Select or create a folder", folder), c.confirmed);
+        EXPECT_EQ(title, "Select or create a folder");
+        EXPECT_EQ(opened.toStdString(), start);
+        EXPECT_TRUE(newFolderButton);
+        EXPECT_EQ(folder, c.chosen);
+    }
+    EXPECT_TRUE(QDir(dir.filePath("start/New Folder")).exists());
 }
 
 // --- Forms ---
