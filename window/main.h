@@ -187,6 +187,25 @@ class TForm1 : public VclForm {
     void pmenuDeleteClick(TObject* Sender = nullptr);
     void pmenuWav2Mp3Click(TObject* Sender = nullptr);
 
+    // The main menu, and the folder icon and label above the file grid (MenuCommands.cpp).
+    void menuFileClick(TObject* Sender = nullptr);
+    void menuSelectFolderClick(TObject* Sender = nullptr);
+    void ImageFolderClick(TObject* Sender);
+    void LabFolderClick(TObject* Sender);
+    void menuFolder1Click(TObject* Sender = nullptr);
+    void menuFolder2Click(TObject* Sender = nullptr);
+    void menuFolder3Click(TObject* Sender = nullptr);
+    void menuFolder4Click(TObject* Sender = nullptr);
+    void menuClipDetectClick(TObject* Sender = nullptr);
+    void menuPeakLinesClick(TObject* Sender = nullptr);
+    void menuPeakBarsClick(TObject* Sender = nullptr);
+    void menuLeftColorClick(TObject* Sender = nullptr);
+    void menuRightColorClick(TObject* Sender = nullptr);
+    void menuOptionsClick(TObject* Sender = nullptr);
+    void menuRecControlClick(TObject* Sender = nullptr);
+    void menuRecDeviceClick(TObject* Sender = nullptr);
+    void menurHelpContentsClick(TObject* Sender = nullptr);
+
   protected:
     // Minimising and restoring the window are the application's minimise and restore events.
     void changeEvent(QEvent* event) override;
