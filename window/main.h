@@ -187,7 +187,7 @@ class TForm1 : public VclForm {
     void pmenuDeleteClick(TObject* Sender = nullptr);
     void pmenuWav2Mp3Click(TObject* Sender = nullptr);
 
-    // The main menu, and the folder icon and label above the file grid (MenuCommands.cpp).
+    // MenuCommands.cpp: the main menu, and the folder icon and label above the file grid.
     void menuFileClick(TObject* Sender = nullptr);
     void menuSelectFolderClick(TObject* Sender = nullptr);
     void ImageFolderClick(TObject* Sender);
