@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,6 +74,19 @@ QStringList WindowsNamed(const QString& pattern) {
     search.start("xdotool", {"search", "--onlyvisible", "--name", pattern});
     search.waitForFinished(5000);
     return QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The titles of the visible windows.
+std::string VisibleTitles() {
+    std::string titles;
+    for (const QString& window : WindowsNamed(".")) {
+        QProcess name;
+        name.start("xdotool", {"getwindowname", window});
+        name.waitForFinished(5000);
+        titles +=
+            "[" + QString::fromUtf8(name.readAllStandardOutput()).trimmed().toStdString() + "] ";
+    }
+    return titles;
 }
 
 bool WaitFor(const std::function<bool()>& done, int ms) {
@@ -186,6 +200,14 @@ class Recorder : public ::testing::Test {
     }
 
     void TearDown() override {
+        // What the screen showed and what the program said, to see why a step went wrong; the
+        // picture is left in the test's working folder in the build tree.
+        if (HasFailure()) {
+            QGuiApplication::primaryScreen()->grabWindow(0).save("menus_e2e_failure.png");
+            std::cerr << "visible windows: " << VisibleTitles() << "\n"
+                      << "program output:\n"
+                      << program.readAll().toStdString() << "\n";
+        }
         if (program.state() != QProcess::NotRunning) {
             program.kill();  // our own child, by its process id
             program.waitForFinished(5000);
