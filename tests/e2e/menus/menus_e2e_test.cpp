@@ -317,13 +317,19 @@ TEST_F(Recorder, ChoicesMadeThroughTheMenusWorkAndAreInTheSettingsAfterExit) {
     Keys({"Return"});
     ASSERT_TRUE(WaitGone("^Select or create a folder")) << "the browser did not take the folder";
 
-    // A WAV recorded there with the record and stop buttons.
+    // A WAV recorded there with the record and stop buttons; while it records the window's
+    // caption names the file.
     QThread::msleep(500);
     Click(Client(44 + 16, 203 + 14));
+    const QString take = takes + "/record001.wav";
+    ASSERT_FALSE(WaitForWindow("^Zembrel - record001\\.wav").isEmpty())
+        << "no recording started; takes: "
+        << QDir(takes).entryList(QDir::Files).join(", ").toStdString()
+        << "; music: " << QDir(music).entryList(QDir::Files).join(", ").toStdString();
     QThread::msleep(3000);
     Click(Client(153 + 16, 203 + 14));
-    const QString take = takes + "/record001.wav";
-    ASSERT_TRUE(WaitFor([&] { return QFile::exists(take); }, 5000));
+    ASSERT_TRUE(WaitGone("^Zembrel - record001\\.wav")) << "the recording did not stop";
+    ASSERT_TRUE(QFile::exists(take));
     QThread::msleep(1000);
     SF_INFO info{};
     SNDFILE* file = sf_open(take.toStdString().c_str(), SFM_READ, &info);
