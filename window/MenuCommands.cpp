@@ -12,7 +12,9 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/win/Windows.h"
+#include "window/About.h"
 #include "window/FileGrid.h"
+#include "window/ShowImg.h"
 #include "window/main.h"
 
 namespace {
@@ -114,13 +116,6 @@ void OpenRecentFolder(std::int32_t n) {
     UpdateRecentFolders();
 }
 
-std::string HelpFileName() {
-    const std::string program = ExecutablePath();
-    const std::size_t slash = program.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "" : program.substr(0, slash + 1);
-    return folder + kHelpFileTitle;
-}
-
 // --- The File menu ---
 
 void TForm1::menuFileClick(TObject*) {
@@ -179,6 +174,16 @@ void TForm1::menuPeakBarsClick(TObject*) {
     ShowLevelHistoryAs(false);
 }
 
+// The background picture of one chart; also while recording.
+void TForm1::menuLeftImageClick(TObject*) {
+    Window.ImageTargetWave = true;
+    if (FormShowImage != nullptr) FormShowImage->ShowModal();
+}
+void TForm1::menuRightImageClick(TObject*) {
+    Window.ImageTargetWave = false;
+    if (FormShowImage != nullptr) FormShowImage->ShowModal();
+}
+
 void TForm1::menuLeftColorClick(TObject*) {
     ChooseChannelColor(View.LeftColor);
 }
@@ -196,6 +201,12 @@ void TForm1::menuOptionsClick(TObject*) {
     menuRecSettings->SetEnabled(on);
 }
 
+// The format labels are refreshed also when the dialog did not open (while recording).
+void TForm1::menuRecSettingsClick(TObject*) {
+    ShowRecSettings();
+    ShowFormatLabels();
+}
+
 void TForm1::menuRecControlClick(TObject*) {
     StartRecordingMixer();
 }
@@ -206,6 +217,10 @@ void TForm1::menuRecDeviceClick(TObject*) {
 }
 
 void TForm1::menurHelpContentsClick(TObject*) {
-    ShellExecuteA(WindowHandle(this), "open", HelpFileName().c_str(), nullptr, nullptr,
+    ShellExecuteA(WindowHandle(this), "open", HelpPagePath().c_str(), nullptr, nullptr,
                   SW_SHOWMAXIMIZED);
+}
+
+void TForm1::menuAboutClick(TObject*) {
+    if (FormAbout != nullptr) FormAbout->ShowModal();
 }

@@ -1,8 +1,9 @@
 // The main window's menus outside the file operations and the transport: the choice of the
 // recordings folder (the folder browser, the four recent folders, the folder icon and label
 // above the file grid) and the switch to it, the states of the File and Options menus as they
-// open, the View menu's switches and colours, the recording mixer and sound control panel, and
-// the help page. The handlers are TForm1's (window/main.h).
+// open, the View menu's switches and colours, the recording mixer and sound control panel, the
+// background-picture, format and About dialogs, and the help page. The handlers are TForm1's
+// (window/main.h).
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,6 @@
 
 // The folder browser's title.
 inline constexpr const char* kBrowseFolderTitle = "Select or create a folder";
-// The help page, beside the executable.
-inline constexpr const char* kHelpFileTitle = "zembrelapp.html";
 
 // Applies the CurrentFolder a caller has just set, PreviousFolder being the folder left: the file
 // in hand is dropped, a playback ends (Paused keeps its value), the folder becomes the current
@@ -28,5 +27,3 @@ void SelectRecordingsFolder();
 void OpenRecentFolder(std::int32_t n);
 // The message for a recent folder that no longer exists.
 std::string MissingFolderMessage(const std::string& folder);
-// The help page's full path: the executable's folder and kHelpFileTitle.
-std::string HelpFileName();

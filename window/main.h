@@ -199,12 +199,16 @@ class TForm1 : public VclForm {
     void menuClipDetectClick(TObject* Sender = nullptr);
     void menuPeakLinesClick(TObject* Sender = nullptr);
     void menuPeakBarsClick(TObject* Sender = nullptr);
+    void menuLeftImageClick(TObject* Sender = nullptr);
+    void menuRightImageClick(TObject* Sender = nullptr);
     void menuLeftColorClick(TObject* Sender = nullptr);
     void menuRightColorClick(TObject* Sender = nullptr);
     void menuOptionsClick(TObject* Sender = nullptr);
+    void menuRecSettingsClick(TObject* Sender = nullptr);
     void menuRecControlClick(TObject* Sender = nullptr);
     void menuRecDeviceClick(TObject* Sender = nullptr);
     void menurHelpContentsClick(TObject* Sender = nullptr);
+    void menuAboutClick(TObject* Sender = nullptr);
 
   protected:
     // Minimising and restoring the window are the application's minimise and restore events.

@@ -10,7 +10,11 @@
 #include <set>
 #include <string>
 
+#include "window/About.h"
 #include "window/Images.h"
+#include "window/RecSettings.h"
+#include "window/ShowImg.h"
+#include "window/convert.h"
 #include "window/main.h"
 
 namespace {
@@ -66,6 +70,10 @@ TEST(FormBindings, EveryHandlerOfEveryFormIsBoundToAnEvent) {
           // The charts are made in code, and bound where they are made.
           "ChartWaveMouseMove", "ChartStreamMouseMove"}},
         {&TForm2::staticMetaObject, "Images.ui", {}},
+        {&TFormAbout::staticMetaObject, "About.ui", {}},
+        {&TFormRecSettings::staticMetaObject, "RecSettings.ui", {}},
+        {&TFormConvert::staticMetaObject, "convert.ui", {}},
+        {&TFormShowImage::staticMetaObject, "ShowImg.ui", {}},
     };
     for (const Form& form : forms) {
         const std::set<std::string> connected =

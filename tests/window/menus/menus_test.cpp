@@ -1,17 +1,19 @@
 // The main menu and the folder choice in the whole main window offscreen, on the virtual capture
-// device and the audio library's virtual output: the items are chosen through their actions and
-// the menus opened through their widgets, as the form binds them; the folder browser, the colour
-// dialog, the message boxes and program starts are answered or noted by the test.
+// device and the audio library's virtual output, with the dialogs made in the program's order: the
+// items are chosen through their actions and the menus opened through their widgets, as the form
+// binds them; the folder browser, the colour dialog, the message boxes and program starts are
+// answered or noted by the test.
 #include <gtest/gtest.h>
 
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/vcl/SysUtils.h"
-#include "tests/window/playback/fixture.h"
+#include "tests/window/dialogs/fixture.h"
 #include "window/MenuCommands.h"
 
 namespace playback_test {
@@ -483,6 +485,70 @@ TEST_F(Menus, HelpOpensThePageBesideTheProgramThatDescribesEveryMenuItem) {
             EXPECT_NE(text.str().find(caption), std::string::npos) << caption;
         }
     }
+}
+
+// --- The menus' dialogs ---
+
+class MenuDialogs : public DialogFixture {
+  protected:
+    void SetUp() override {
+        DialogFixture::SetUp();
+        CreateForms();
+        Settings.Wav = true;
+        Settings.MP3 = false;
+        Settings.SamplesPerSecond = 44100;
+        Settings.BitsPerSample = 16;
+        Settings.Channels = 2;
+    }
+};
+
+TEST_F(MenuDialogs, PictureItemsShowTheDialogForTheirChartAlsoWhileRecording) {
+    struct Case {
+        TMenuItem* TForm1::*item;
+        bool wave, recording;
+    };
+    for (const Case c :
+         {Case{&TForm1::menuLeftImage, true, false}, Case{&TForm1::menuRightImage, false, false},
+          Case{&TForm1::menuLeftImage, true, true}, Case{&TForm1::menuRightImage, false, true}}) {
+        if (c.recording) StartRecording();
+        ASSERT_EQ(Transport.Recording, c.recording);
+        Window.ImageTargetWave = !c.wave;
+        bool target = !c.wave;
+        RunModal(
+            showImage, [&] { (form1->*c.item)->Click(); },
+            [&] { target = Window.ImageTargetWave; });
+        EXPECT_EQ(target, c.wave) << c.recording;
+        StopAll();
+    }
+}
+
+TEST_F(MenuDialogs, FormatItemShowsTheDialogUnlessRecordingAndRefreshesTheLabelsEitherWay) {
+    form1->LabWavMP3->SetCaption("stale");
+    RunModal(
+        recSettings, [&] { form1->menuRecSettings->Click(); }, nullptr);
+    EXPECT_EQ(form1->LabWavMP3->Caption(), Settings.MP3 ? "MP3" : "WAV");
+
+    Settings.Wav = true;
+    Settings.MP3 = false;
+    StartRecording();
+    ASSERT_TRUE(Transport.Recording);
+    form1->LabWavMP3->SetCaption("stale");
+    bool opened = false;
+    QTimer::singleShot(0, recSettings, [&] {
+        opened = recSettings->isVisible();
+        if (opened) recSettings->close();
+    });
+    form1->menuRecSettings->Click();
+    QApplication::processEvents();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(form1->LabWavMP3->Caption(), "WAV");
+}
+
+TEST_F(MenuDialogs, AboutItemShowsTheAboutBox) {
+    bool shown = false;
+    RunModal(
+        about, [&] { form1->menuAbout->Click(); }, [&] { shown = true; });
+    EXPECT_TRUE(shown);
 }
 
 }  // namespace
