@@ -2,9 +2,10 @@
 // driven through its menus with the pointer and the keyboard (xdotool through the X server): a
 // new recordings folder typed into the folder browser, a WAV recorded there with the record
 // button, the level history switched to lines and back to bars, the left channel's colour typed
-// into the colour dialog, the recording-format dialog and the About box opened, a recent folder
-// opened, and File > Exit; every choice is then found in zembrelapp.INI. The charts are judged
-// from screenshots. With ZEMBREL_SCREENSHOTS set, the screenshots are kept in that folder.
+// into the colour dialog, MP3 chosen in the recording-format dialog, the About box opened, a
+// recent folder opened, and File > Exit; every choice is then found in zembrelapp.INI. The charts
+// are judged from screenshots. With ZEMBREL_SCREENSHOTS set, the screenshots are kept in that
+// folder.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -366,6 +367,21 @@ TEST_F(Recorder, ChoicesMadeThroughTheMenusWorkAndAreInTheSettingsAfterExit) {
     EXPECT_GT(Coloured(Screenshot("window.png").copy(WaveChart()), kLeftColour), 100)
         << "the left waveform is not in the chosen colour";
 
+    // The recording-format dialog, the Options menu's last item: the MP3 page chosen with the
+    // keyboard (from OK, first in the tab order, to the tabs), then OK.
+    Choose(2, {"Up"});
+    ASSERT_FALSE(WaitForWindow("^刻录设置$").isEmpty()) << "the format dialog did not open";
+    Keys({"Tab", "Right"});
+    QThread::msleep(300);
+    Keys({"shift+Tab", "Return"});
+    ASSERT_TRUE(WaitGone("^刻录设置$")) << "the format dialog did not close";
+
+    // The About box, the Help menu's last item, closed with its button.
+    Choose(3, {"Up"});
+    ASSERT_FALSE(WaitForWindow("^Zembrel$").isEmpty()) << "the About box did not open";
+    Keys({"Return"});
+    ASSERT_TRUE(WaitGone("^Zembrel$")) << "the About box did not close";
+
     // The recent folder: the music folder left for the new one.
     Choose(0, {"Down", "Down", "Right"});
     QThread::msleep(300);
@@ -382,7 +398,8 @@ TEST_F(Recorder, ChoicesMadeThroughTheMenusWorkAndAreInTheSettingsAfterExit) {
     EXPECT_EQ(IniValue(ini, "最近文件夹", "Folder1"), takes.toStdString());
     EXPECT_EQ(IniValue(ini, "Settings", "Envelope"), "0");
     EXPECT_EQ(IniValue(ini, "Colors", "Left"), std::to_string(kLeftColourStored));
-    EXPECT_EQ(IniValue(ini, "Record Settings", "Wav"), "1");
+    EXPECT_EQ(IniValue(ini, "Record Settings", "Wav"), "0");
+    EXPECT_EQ(IniValue(ini, "Record Settings", "MP3"), "1");
 }
 
 }  // namespace
