@@ -46,10 +46,12 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t count) {
     return true;
 }
 
-bool PatchAt(int fd, const TFilePatch& patch) {
-    for (std::int64_t done = 0; done < 4;) {
-        ssize_t n =
-            ::pwrite(fd, patch.bytes + done, static_cast<size_t>(4 - done), patch.offset + done);
+// Writes all bytes at the offset; false with errno set (ENOSPC for a short write the system
+// gave no reason for).
+bool WriteAllAt(int fd, const void* buffer, std::int64_t count, std::int64_t offset) {
+    const auto* p = static_cast<const char*>(buffer);
+    for (std::int64_t done = 0; done < count;) {
+        ssize_t n = ::pwrite(fd, p + done, static_cast<size_t>(count - done), offset + done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = ENOSPC;
@@ -58,6 +60,10 @@ bool PatchAt(int fd, const TFilePatch& patch) {
         done += n;
     }
     return true;
+}
+
+bool PatchAt(int fd, const TFilePatch& patch) {
+    return WriteAllAt(fd, patch.bytes, sizeof patch.bytes, patch.offset);
 }
 
 }  // namespace
@@ -247,18 +253,7 @@ void TFileStream::WriteBuffer(const void* buffer, std::int64_t count) {
 
 bool TFileStream::WriteAt(std::int64_t offset, const void* buffer, std::int64_t count) {
     WaitForWriter();
-    const auto* p = static_cast<const char*>(buffer);
-    std::int64_t done = 0;
-    while (done < count) {
-        ssize_t n = ::pwrite(fd_, p + done, static_cast<size_t>(count - done), offset + done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        done += n;
-    }
-    return true;
+    return WriteAllAt(fd_, buffer, count, offset);
 }
 
 bool TFileStream::SyncData() {
