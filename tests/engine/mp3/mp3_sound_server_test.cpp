@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "engine/MP3Record.h"
@@ -12,6 +13,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "tests/engine/mp3/mp3_fixture.h"
 #include "tests/support/environment.h"
+#include "tests/support/files.h"
 #include "tests/support/mp3.h"
 #include "tests/support/signals.h"
 #include "tests/support/system_calls.h"
@@ -21,27 +23,37 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(Mp3SoundServer, TenSecondRecordingDecodesToTenSecondsOfThePlayedTone) {
-    REQUIRE_SOUND_SERVER();
-    ResetSharedState();
+// A live MP3 recording on the private server at 192 kbit/s joint stereo into a folder of the
+// test's own, with the message boxes' texts kept.
+class Mp3SoundServer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        REQUIRE_SOUND_SERVER();
+        ResetSharedState();
+        dialogs.emplace(DialogSystem,
+                        DialogSystemCalls{.Message = [this](const MessageBoxCall& call) {
+                            messages.push_back(call.text);
+                            return mrOk;
+                        }});
+        dir = tmp.path();
+        Settings.MP3 = true;
+        Settings.BitRate = 192;
+        Settings.Mode = 1;
+        Settings.MinBitRate = 32;
+        Settings.MaxBitRate = 320;
+    }
+    void TearDown() override {
+        dialogs.reset();
+        ResetSharedState();
+    }
+
+    testfiles::TempDir tmp;
+    std::string dir;
     std::vector<std::string> messages;
-    testsupport::ScopedSystemCalls dialogs(
-        DialogSystem, DialogSystemCalls{.Message = [&](const MessageBoxCall& call) {
-            messages.push_back(call.text);
-            return mrOk;
-        }});
-    char pattern[] = "/tmp/zembrel-mp3-live-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
-    struct RemoveAtEnd {
-        std::string dir;
-        ~RemoveAtEnd() { std::filesystem::remove_all(dir); }
-    } removeAtEnd{dir};
-    Settings.MP3 = true;
-    Settings.BitRate = 192;
-    Settings.Mode = 1;
-    Settings.MinBitRate = 32;
-    Settings.MaxBitRate = 320;
+    std::optional<testsupport::ScopedSystemCalls<DialogSystemCalls>> dialogs;
+};
+
+TEST_F(Mp3SoundServer, TenSecondRecordingDecodesToTenSecondsOfThePlayedTone) {
     ASSERT_GT(waveInGetNumDevs(), 0u);
 
     // More tone than the recording needs, so that the sink plays all the while.
@@ -116,27 +128,7 @@ TEST(Mp3SoundServer, TenSecondRecordingDecodesToTenSecondsOfThePlayedTone) {
 // A source that hands its audio over in blocks of seconds, and a new stream some seconds ahead:
 // the encoder's ring holds only 1.04 s, and what finds no queued buffer waits in the device, so
 // 10 s recorded decode to at least those 10 s of the sine, without a splice.
-TEST(Mp3SoundServer, ASourceDeliveringInLargeBlocksLosesNothing) {
-    REQUIRE_SOUND_SERVER();
-    ResetSharedState();
-    std::vector<std::string> messages;
-    testsupport::ScopedSystemCalls dialogs(
-        DialogSystem, DialogSystemCalls{.Message = [&](const MessageBoxCall& call) {
-            messages.push_back(call.text);
-            return mrOk;
-        }});
-    char pattern[] = "/tmp/zembrel-mp3-sine-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
-    struct RemoveAtEnd {
-        std::string dir;
-        ~RemoveAtEnd() { std::filesystem::remove_all(dir); }
-    } removeAtEnd{dir};
-    Settings.MP3 = true;
-    Settings.BitRate = 192;
-    Settings.Mode = 1;
-    Settings.MinBitRate = 32;
-    Settings.MaxBitRate = 320;
+TEST_F(Mp3SoundServer, ASourceDeliveringInLargeBlocksLosesNothing) {
     testwinmm::SineSource sine(44100, 441);  // 11.52 periods a chunk: a lost chunk shows
     ASSERT_TRUE(sine.Loaded());
     for (auto give_up = std::chrono::steady_clock::now() + 5s;; std::this_thread::sleep_for(50ms)) {
