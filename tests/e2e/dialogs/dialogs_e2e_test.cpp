@@ -32,6 +32,7 @@
 #include "tests/support/qt_app.h"
 #include "tests/support/signals.h"
 #include "tests/support/system_calls.h"
+#include "tests/support/whole_window.h"
 #include "tests/support/winmm.h"
 #include "window/About.h"
 #include "window/Images.h"
@@ -82,22 +83,9 @@ std::string ReadText(const std::string& path) {
     return s.str();
 }
 
-class DialogsWindow : public ::testing::Test {
+class DialogsWindow : public testwindow::WholeWindowTest {
   protected:
-    void SetUp() override {
-        REQUIRE_DISPLAY();
-        REQUIRE_SOUND_SERVER();
-        App();
-        ResetSharedState();
-        root = tmp.path();
-        recordings = root + "/recordings";
-        std::filesystem::create_directories(recordings);
-        dialogs.emplace(DialogSystem,
-                        DialogSystemCalls{.Message = [this](const MessageBoxCall& call) {
-                            messages.push_back(call.text);
-                            return mrOk;
-                        }});
-    }
+    DialogsWindow() : WholeWindowTest(App) {}
 
     void TearDown() override {
         delete showImage;
@@ -107,11 +95,7 @@ class DialogsWindow : public ::testing::Test {
         delete about;
         delete form1;
         form1 = nullptr;
-        CloseCaptureDevice();
-        dialogs.reset();
-        SetSettingsFileName("");
-        ReleaseFilesState();
-        ResetSharedState();
+        WholeWindowTest::TearDown();
     }
 
     // The forms in the program's order, with WAV 44100 Hz 16-bit stereo and MP3 128 kbps joint
@@ -166,10 +150,6 @@ class DialogsWindow : public ::testing::Test {
             QString::fromUtf8(keep) + "/" + name);
     }
 
-    testfiles::TempDir tmp;
-    std::string root, recordings;
-    std::vector<std::string> messages;
-    std::optional<testsupport::ScopedSystemCalls<DialogSystemCalls>> dialogs;
     TForm1* form1 = nullptr;
     TFormAbout* about = nullptr;
     TFormRecSettings* recSettings = nullptr;

@@ -32,6 +32,7 @@
 #include "tests/support/qt_app.h"
 #include "tests/support/signals.h"
 #include "tests/support/system_calls.h"
+#include "tests/support/whole_window.h"
 #include "tests/support/winmm.h"
 #include "window/Images.h"
 #include "window/Transport.h"
@@ -95,22 +96,9 @@ class KeyAnswer {
     bool sent_ = false;
 };
 
-class WholeWindow : public ::testing::Test {
+class WholeWindow : public testwindow::WholeWindowTest {
   protected:
-    void SetUp() override {
-        REQUIRE_DISPLAY();
-        REQUIRE_SOUND_SERVER();
-        App();
-        ResetSharedState();
-        root = tmp.path();
-        recordings = root + "/recordings";
-        fs::create_directories(recordings);
-        dialogs.emplace(DialogSystem,
-                        DialogSystemCalls{.Message = [this](const MessageBoxCall& call) {
-                            messages.push_back(call.text);
-                            return mrOk;
-                        }});
-    }
+    WholeWindow() : WholeWindowTest(App) {}
 
     void TearDown() override {
         Application->OnProcessMessages = nullptr;
@@ -118,11 +106,7 @@ class WholeWindow : public ::testing::Test {
         delete formConvert;
         delete form2;
         delete form1;
-        CloseCaptureDevice();
-        dialogs.reset();
-        SetSettingsFileName("");
-        ReleaseFilesState();
-        ResetSharedState();
+        WholeWindowTest::TearDown();
     }
 
     // The window as the program starts it, its forms in the program's order.
@@ -181,13 +165,9 @@ class WholeWindow : public ::testing::Test {
         return shot;
     }
 
-    testfiles::TempDir tmp;
-    std::string root, recordings;
-    std::vector<std::string> messages;
     TForm1* form1 = nullptr;
     TForm2* form2 = nullptr;
     TFormConvert* formConvert = nullptr;
-    std::optional<testsupport::ScopedSystemCalls<DialogSystemCalls>> dialogs;
 };
 
 TEST_F(WholeWindow, ARecordingIsConvertedRenamedAndDeletedThroughTheFileGrid) {

@@ -32,6 +32,7 @@
 #include "tests/support/qt_app.h"
 #include "tests/support/signals.h"
 #include "tests/support/system_calls.h"
+#include "tests/support/whole_window.h"
 #include "tests/support/winmm.h"
 #include "window/Images.h"
 #include "window/Playback.h"
@@ -129,22 +130,9 @@ bool Xdotool(const QStringList& arguments) {
     return QProcess::execute("xdotool", arguments) == 0;
 }
 
-class WholeWindow : public ::testing::Test {
+class WholeWindow : public testwindow::WholeWindowTest {
   protected:
-    void SetUp() override {
-        REQUIRE_DISPLAY();
-        REQUIRE_SOUND_SERVER();
-        App();
-        ResetSharedState();
-        root = tmp.path();
-        recordings = root + "/recordings";
-        std::filesystem::create_directories(recordings);
-        dialogs.emplace(DialogSystem,
-                        DialogSystemCalls{.Message = [this](const MessageBoxCall& call) {
-                            messages.push_back(call.text);
-                            return mrOk;
-                        }});
-    }
+    WholeWindow() : WholeWindowTest(App) {}
 
     void TearDown() override {
         if (form1 != nullptr) StopAll();
@@ -152,11 +140,7 @@ class WholeWindow : public ::testing::Test {
         delete form1;
         form1 = nullptr;
         form2 = nullptr;
-        CloseCaptureDevice();
-        dialogs.reset();
-        SetSettingsFileName("");
-        ReleaseFilesState();
-        ResetSharedState();
+        WholeWindowTest::TearDown();
     }
 
     // The window as the program starts it, recording WAV into the folder of its own.
@@ -242,10 +226,6 @@ class WholeWindow : public ::testing::Test {
         return n;
     }
 
-    testfiles::TempDir tmp;
-    std::string root, recordings;
-    std::vector<std::string> messages;
-    std::optional<testsupport::ScopedSystemCalls<DialogSystemCalls>> dialogs;
     TForm1* form1 = nullptr;
     TForm2* form2 = nullptr;
 };

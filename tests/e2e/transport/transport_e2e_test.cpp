@@ -33,6 +33,7 @@
 #include "tests/support/qt_app.h"
 #include "tests/support/signals.h"
 #include "tests/support/system_calls.h"
+#include "tests/support/whole_window.h"
 #include "tests/support/winmm.h"
 #include "window/Images.h"
 #include "window/Transport.h"
@@ -125,33 +126,16 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-class WholeWindow : public ::testing::Test {
+class WholeWindow : public testwindow::WholeWindowTest {
   protected:
-    void SetUp() override {
-        REQUIRE_DISPLAY();
-        REQUIRE_SOUND_SERVER();
-        App();
-        ResetSharedState();
-        root = tmp.path();
-        recordings = root + "/recordings";
-        std::filesystem::create_directories(recordings);
-        dialogs.emplace(DialogSystem,
-                        DialogSystemCalls{.Message = [this](const MessageBoxCall& call) {
-                            messages.push_back(call.text);
-                            return mrOk;
-                        }});
-    }
+    WholeWindow() : WholeWindowTest(App) {}
 
     void TearDown() override {
         delete form2;
         delete form1;
         form1 = nullptr;
         form2 = nullptr;
-        CloseCaptureDevice();  // what the exits close, as after the program's end
-        dialogs.reset();
-        SetSettingsFileName("");
-        ReleaseFilesState();
-        ResetSharedState();
+        WholeWindowTest::TearDown();
     }
 
     // The window as the program starts it, with this folder and format in its settings file.
@@ -218,10 +202,6 @@ class WholeWindow : public ::testing::Test {
 
     QRect OnScreen(QWidget* w) const { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
-    testfiles::TempDir tmp;
-    std::string root, recordings;
-    std::vector<std::string> messages;
-    std::optional<testsupport::ScopedSystemCalls<DialogSystemCalls>> dialogs;
     TForm1* form1 = nullptr;
     TForm2* form2 = nullptr;
 };
