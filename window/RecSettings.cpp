@@ -95,6 +95,11 @@ TFormRecSettings::TFormRecSettings(QWidget* parent)
     ChBoxOriginal = Bind<TCheckBox>("ChBoxOriginal");
     ChBoxPrivate = Bind<TCheckBox>("ChBoxPrivate");
     GBoxVBR = Bind<TGroupBox>("GBoxVBR");
+    LabMinBRate = Bind<TLabel>("LabMinBRate");
+    LabMaxBRate = Bind<TLabel>("LabMaxBRate");
+    LabVBRQuality = Bind<TLabel>("LabVBRQuality");
+    LabBest = Bind<TLabel>("LabBest");
+    LabWorst = Bind<TLabel>("LabWorst");
     ChBoxEnableVBR = Bind<TCheckBox>("ChBoxEnableVBR");
     CBoxMinBRate = Bind<TComboBox>("CBoxMinBRate");
     CBoxMaxBRate = Bind<TComboBox>("CBoxMaxBRate");

@@ -42,6 +42,11 @@ class TFormRecSettings : public VclDialog {
     TCheckBox* ChBoxOriginal;
     TCheckBox* ChBoxPrivate;
     TGroupBox* GBoxVBR;
+    TLabel* LabMinBRate;
+    TLabel* LabMaxBRate;
+    TLabel* LabVBRQuality;
+    TLabel* LabBest;
+    TLabel* LabWorst;
     TCheckBox* ChBoxEnableVBR;
     TComboBox* CBoxMinBRate;
     TComboBox* CBoxMaxBRate;
