@@ -78,7 +78,16 @@ VclDialog::~VclDialog() {
 }
 
 void VclDialog::BindForm() {
+    // A size fixed before the binding (a single border) becomes the form's limits, which the
+    // binding puts on the window; otherwise the binding would lift it.
+    const bool fixed = minimumSize() == maximumSize();
     Bind(this);
+    if (fixed) {
+        Constraints().SetMinWidth(Width());
+        Constraints().SetMaxWidth(Width());
+        Constraints().SetMinHeight(Height());
+        Constraints().SetMaxHeight(Height());
+    }
 }
 
 void VclDialog::CreateForm() {
