@@ -73,10 +73,13 @@ class FormTables : public WindowFixture {
 
 TEST_F(FormTables, MainWindow) {
     // WAV settings: the status display then leaves the format labels where the form puts them.
+    LoadSettings();
     Settings.Wav = true;
     Settings.MP3 = false;
     SaveSettings();
+    ResetSharedState();
     CreateForms();
+    ASSERT_TRUE(Settings.Wav) << "the test's settings file was not read";
     TForm1* f = form1;
 
     FormRow window{.caption = "Zembrel", .width = 554, .fontName = "宋体", .fontHeight = -12};
@@ -92,7 +95,7 @@ TEST_F(FormTables, MainWindow) {
     EXPECT_EQ(f->menuWidget()->objectName(), "MainMenu1");
 
     // The format labels' captions, the status word and the folder line are the status display's
-    // (written from the settings at start-up); the thumbs' places are the sliders'.
+    // (written from the settings at start-up), so the table gives none here.
     const char* kFormat = "录制设置";
     const char* kFolder = "输出文件夹";
     ExpectComponents(
@@ -322,13 +325,16 @@ TEST_F(FormTables, MainWindow) {
     const TMenuItem* recent[] = {f->menuFolder1, f->menuFolder2, f->menuFolder3, f->menuFolder4};
     ASSERT_EQ(f->menuRecentFolders->Count(), 4);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(f->menuRecentFolders->Items(i), recent[i]);
-    const TMenuItem* popup[] = {f->pmenuPlay, nullptr, f->pmenuRename, f->pmenuDelete,
-                                f->pmenuWav2Mp3};
+    const TMenuItem* popup[] = {f->pmenuPlay,   f->pmenuStop,   nullptr,
+                                f->pmenuRename, f->pmenuDelete, f->pmenuWav2Mp3};
     ASSERT_EQ(f->PMenu->Count(), 6);
-    EXPECT_EQ(f->PMenu->Items(0), f->pmenuPlay);
-    EXPECT_EQ(f->PMenu->Items(1), f->pmenuStop);
-    EXPECT_EQ(f->PMenu->Items(2)->Caption(), "-");
-    for (int i = 2; i < 5; ++i) EXPECT_EQ(f->PMenu->Items(i + 1), popup[i]);
+    for (int i = 0; i < 6; ++i) {
+        if (popup[i] == nullptr) {
+            EXPECT_EQ(f->PMenu->Items(i)->Caption(), "-") << "popup entry " << i;
+        } else {
+            EXPECT_EQ(f->PMenu->Items(i), popup[i]) << "popup entry " << i;
+        }
+    }
 }
 
 TEST_F(FormTables, SkinPictures) {
