@@ -303,8 +303,10 @@ void StartMp3Recording() {
     }
 
     try {
-        // A new file: one that took the name since it was chosen is left whole.
-        M.Mp3Stream = std::make_unique<TFileStream>(Selection.CurrentFile, fmCreateNew);
+        // A new file: one that took the name since it was chosen is left whole. It is held
+        // while open, so that no scan or file command (another program's too) touches it.
+        M.Mp3Stream =
+            std::make_unique<TFileStream>(Selection.CurrentFile, fmCreateNew | fmShareExclusive);
     } catch (const EStreamError& e) {
         // Nothing of the recording is kept when its file cannot be made.
         CloseEncoderStream();

@@ -287,13 +287,21 @@ void RefuseRecording(const std::string& message) {
     ShowMessage(message);
 }
 
-// Creates CurrentFile with the stored header; false with the message when it fails. The start
+// Creates CurrentFile with the stored header; false with the message when it fails. The file
+// is held exclusively while it is open, so that no scan of small files (another copy of the
+// program's, too) takes it for an empty leftover and no file command touches it. The start
 // makes a new file (fmCreateNew: a file that took the name since it was chosen is left whole);
-// the restart empties its own (fmCreate).
-bool CreateWavFile(unsigned mode, std::string& message) {
+// the restart empties its own and keeps holding it.
+bool CreateWavFile(bool restart, std::string& message) {
     try {
-        WavWriter.WavStream = std::make_unique<TFileStream>(Selection.CurrentFile, mode);
+        if (restart && WavWriter.WavStream != nullptr) {
+            WavWriter.WavStream->Recreate();
+        } else {
+            WavWriter.WavStream = std::make_unique<TFileStream>(
+                Selection.CurrentFile, (restart ? fmCreate : fmCreateNew) | fmShareExclusive);
+        }
     } catch (const EStreamError& e) {
+        WavWriter.WavStream.reset();
         message = e.what();
         return false;
     }
@@ -525,7 +533,7 @@ void StartWavRecording() {
     BuildWavHeader();
     if (!Selection.CurrentFile.empty()) {
         std::string message;
-        if (!CreateWavFile(fmCreateNew, message)) {
+        if (!CreateWavFile(false, message)) {
             RefuseRecording(message);
             return;
         }
@@ -580,7 +588,6 @@ void StopWavRecording() {
 
 void RestartWavFile() {
     if (!Transport.Recording || !RecordsWav()) return;
-    WavWriter.WavStream.reset();
     WavWriter.DataSize = 0;
     WavWriter.AppendedBytes = 0;
     // What the ring and the device hold now was captured before the restart: the reset gives
@@ -591,7 +598,7 @@ void RestartWavFile() {
         waveInStart(Capture.WaveIn);
     }
     std::string message;
-    if (!CreateWavFile(fmCreate, message)) {
+    if (!CreateWavFile(true, message)) {
         Transport.Recording = false;
         ReturnToMonitoring(message + "\rThe recording has been stopped.");
     }

@@ -17,6 +17,7 @@
 
 #include "engine/global.h"
 #include "platform/bass/bass.h"
+#include "platform/vcl/Classes.h"
 #include "platform/vcl/IniFiles.h"
 #include "platform/vcl/SysUtils.h"
 
@@ -330,12 +331,31 @@ void ForEachListable(DIR* dir, Visit visit) {
     }
 }
 
+// Listable files below this size are deleted by the scan.
+constexpr off_t kSmallestKeptFile = 50;
+
 // A file without write permission is read-only, as the read-only attribute makes a file on
 // other systems: the scan keeps it, although the owner of the folder could delete it. The mode
 // decides also for root, whom no permission stops.
 bool IsReadOnly(int dirFd, const char* name, const struct stat& st) {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
            ::faccessat(dirFd, name, W_OK, AT_EACCESS) != 0;
+}
+
+// Removes a small file unless a recording holds it open: another copy of the program may be
+// recording into it (a WAV file is its 44-byte header for its first two seconds, an MP3 file
+// empty). The look is held while the file is removed, so a recording that is just creating the
+// file finds it gone and makes it again; what is removed is the file looked at, still small.
+bool RemoveUnlessRecorded(int dirFd, const char* name) {
+    const TFileShareProbe look(dirFd, name);
+    struct stat looked {};
+    struct stat named {};
+    if (!look.Free() || !look.Stat(looked) || looked.st_size >= kSmallestKeptFile) return false;
+    if (::fstatat(dirFd, name, &named, 0) != 0 || named.st_dev != looked.st_dev ||
+        named.st_ino != looked.st_ino) {
+        return false;
+    }
+    return ::unlinkat(dirFd, name, 0) == 0;
 }
 
 // Measuring an MP3 file decodes it to its end, seconds for an hour from a cold disk, and every
@@ -409,7 +429,7 @@ void ScanFolder() {
 
     // First pass: delete the listable files under 50 bytes, count the others. The file of the
     // running recording is short at its start (a WAV header, an MP3 file's first 0 bytes) and
-    // is kept, and so is a read-only file.
+    // is kept, and so is any file a recording holds open, and a read-only file.
     std::string recording;
     if (Transport.Recording) {
         const std::string& file = Selection.CurrentFile;
@@ -420,8 +440,8 @@ void ScanFolder() {
     if (DIR* dir = ::opendir(Folders.CurrentFolder.c_str())) {
         int fd = ::dirfd(dir);
         ForEachListable(dir, [&](const char* name, const struct stat& st) {
-            if (st.st_size < 50 && name != recording && !IsReadOnly(fd, name, st) &&
-                ::unlinkat(fd, name, 0) == 0) {
+            if (st.st_size < kSmallestKeptFile && name != recording && !IsReadOnly(fd, name, st) &&
+                RemoveUnlessRecorded(fd, name)) {
                 return true;
             }
             ++count;

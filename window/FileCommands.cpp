@@ -1,5 +1,6 @@
 #include "window/FileCommands.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "engine/global.h"
 #include "library/Files.h"
 #include "platform/bass/bass.h"
+#include "platform/vcl/Classes.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SysUtils.h"
@@ -55,6 +57,14 @@ void StopPlayback() {
     Transport.Playing = false;
 }
 
+// A recording, of this program or another, holds its file open for as long as it runs: the
+// commands leave such a file alone.
+bool RefuseWhileRecorded(const std::string& path, const std::string& action) {
+    if (!TFileShareProbe(AT_FDCWD, path).Held()) return false;
+    ShowMessage("The file " + path + " is being recorded and cannot be " + action + ".");
+    return true;
+}
+
 void ListFolder() {
     Screen->SetCursor(crHourGlass);
     ScanFolder();
@@ -68,6 +78,7 @@ void RenameCurrentFile() {
     const std::string current = Selection.CurrentFile;
     struct stat currentStat {};
     if (!FileExists(current, &currentStat)) return;
+    if (RefuseWhileRecorded(current, "renamed")) return;
     StopPlayback();
 
     const std::string proposed = current.size() > 4 ? current.substr(0, current.size() - 4) : "";
@@ -85,6 +96,8 @@ void RenameCurrentFile() {
                    mbYes | mbNo) != mrYes) {
         return;
     }
+    // The boxes let the hot keys run: a recording may have made the target meanwhile.
+    if (RefuseWhileRecorded(target, "replaced")) return;
     // The rename replaces the other file in one step: if it fails, that file is still there.
     if (const int error = RenameFile(current, target); error != 0) {
         ShowMessage("The file " + current + " cannot be renamed to " + target + ": " +
@@ -98,6 +111,7 @@ void RenameCurrentFile() {
 void DeleteCurrentFile() {
     const std::string current = Selection.CurrentFile;
     if (!FileExists(current)) return;
+    if (RefuseWhileRecorded(current, "deleted")) return;
     if (MessageDlg("Are you sure you want to delete " + FileTitleOf(current) + "?",
                    TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes) {
         return;
@@ -129,14 +143,18 @@ void ConvertCurrentFile() {
     if (UpperExtension(Selection.CurrentFile) != ".WAV") return;
     if (RefuseWhileEncoderBusy()) return;
     const std::string target = ChangeFileExt(Selection.CurrentFile, ".mp3");
+    if (RefuseWhileRecorded(Selection.CurrentFile, "converted")) return;
+    if (RefuseWhileRecorded(target, "overwritten")) return;
     Selection.ConvertTarget = target;
     if (FileExists(target)) {
         if (MessageDlg(target + " already exists.\rDo you want to overwrite it?",
                        TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes) {
             return;
         }
-        // The question let the hot keys run: an MP3 recording may hold the encoder now.
+        // The question let the hot keys run: an MP3 recording may hold the encoder now, and a
+        // recording the file in hand.
         if (RefuseWhileEncoderBusy()) return;
+        if (RefuseWhileRecorded(Selection.CurrentFile, "converted")) return;
         Selection.ConvertTarget = target;
     }
     // The target as a full path, for the delete after a cancel: the folder, and so the current

@@ -86,12 +86,18 @@ void ListFolderAgain() {
 // The MP3 file starts again empty while the encoder and the capture go on. When it cannot be
 // created again the recording ends here: nothing is written to a file that is not open.
 void RestartMp3File() {
-    Mp3Capture.Mp3Stream.reset();
     // What the second handle's ring holds now was captured before the restart.
     DropFullMp3Buffers();
     try {
-        Mp3Capture.Mp3Stream = std::make_unique<TFileStream>(Selection.CurrentFile, fmCreate);
+        // The file is emptied in place, so that it stays held for the recording.
+        if (Mp3Capture.Mp3Stream) {
+            Mp3Capture.Mp3Stream->Recreate();
+        } else {
+            Mp3Capture.Mp3Stream =
+                std::make_unique<TFileStream>(Selection.CurrentFile, fmCreate | fmShareExclusive);
+        }
     } catch (const EStreamError& e) {
+        Mp3Capture.Mp3Stream.reset();
         StopMp3Recording();
         ListFolderAgain();
         ShowMessage(std::string(e.what()) + "\rThe recording has been stopped.");

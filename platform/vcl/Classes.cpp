@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,22 @@ ssize_t WriteSome(int fd, const void* buffer, std::size_t count) {
 int SyncFile(int fd) {
     return StreamSystem.SyncData ? StreamSystem.SyncData(fd) : ::fdatasync(fd);
 }
+
+// flock(2), taken again when a signal breaks the wait.
+int LockFile(int fd, int operation) {
+    for (;;) {
+        const int r = StreamSystem.Lock ? StreamSystem.Lock(fd, operation) : ::flock(fd, operation);
+        if (r == 0 || errno != EINTR) return r;
+    }
+}
+
+constexpr unsigned kShareModes = 0x00F0;
+// A stream that loses its new file to a sweep between the creation and the lock makes it again;
+// this many times at most.
+constexpr int kHeldCreateAttempts = 8;
+// What the system the file modes come from says of a file another program holds.
+constexpr const char* kSharingViolationText =
+    "The process cannot access the file because it is being used by another process.";
 
 // Writes all bytes at the end of what was written; false with errno set (ENOSPC for a short
 // write the system gave no reason for).
@@ -172,18 +189,78 @@ class TFileStream::Writer {
     std::thread thread_;  // last: it starts once everything above is set up
 };
 
-TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fileName_(fileName) {
+TFileStream::TFileStream(const std::string& fileName, unsigned mode)
+    : fileName_(fileName), share_(mode & kShareModes) {
+    Open(mode & ~kShareModes);
+}
+
+void TFileStream::Open(unsigned mode) {
+    if ((mode == fmCreate || mode == fmCreateNew) && share_ == fmShareExclusive) {
+        CreateHeld(mode);
+        return;
+    }
     if (mode == fmCreate || mode == fmCreateNew) {
         const int how = mode == fmCreate ? O_TRUNC : O_EXCL;
-        fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | how | O_CLOEXEC, 0644);
-        if (fd_ < 0) throw EFCreateError("Cannot create file \"" + fileName + "\". " + Reason());
+        fd_ = ::open(fileName_.c_str(), O_RDWR | O_CREAT | how | O_CLOEXEC, 0644);
+        if (fd_ < 0) throw EFCreateError("Cannot create file \"" + fileName_ + "\". " + Reason());
         return;
     }
     int flags = O_RDONLY;
     if ((mode & 3) == fmOpenWrite) flags = O_WRONLY;
     if ((mode & 3) == fmOpenReadWrite) flags = O_RDWR;
-    fd_ = ::open(fileName.c_str(), flags | O_CLOEXEC);
-    if (fd_ < 0) throw EFOpenError("Cannot open file \"" + fileName + "\". " + Reason());
+    fd_ = ::open(fileName_.c_str(), flags | O_CLOEXEC);
+    if (fd_ < 0) throw EFOpenError("Cannot open file \"" + fileName_ + "\". " + Reason());
+}
+
+// The lock comes before the first byte, and the name must still lead to the file once it is
+// held: a sweep of small files (another program's, say) that looked at the new, empty file
+// first may have removed it, and then it is made again. A new file can be held only by such a
+// look, for a moment, so the lock waits; an existing one may be another stream's, and is refused.
+void TFileStream::CreateHeld(unsigned mode) {
+    const std::string failed = "Cannot create file \"" + fileName_ + "\". ";
+    const int how = mode == fmCreateNew ? O_EXCL : 0;
+    for (int attempt = 1;; ++attempt) {
+        fd_ = ::open(fileName_.c_str(), O_RDWR | O_CREAT | how | O_CLOEXEC, 0644);
+        if (fd_ < 0) throw EFCreateError(failed + Reason());
+        if (LockFile(fd_, mode == fmCreateNew ? LOCK_EX : LOCK_EX | LOCK_NB) != 0 &&
+            errno == EWOULDBLOCK) {
+            ::close(fd_);
+            fd_ = -1;
+            throw EFCreateError(failed + kSharingViolationText);
+        }
+        // Any other failure of the lock: a file system without locks, where nobody can hold one.
+        if (AtItsName()) break;
+        ::close(fd_);
+        fd_ = -1;
+        if (attempt == kHeldCreateAttempts) {
+            errno = ENOENT;
+            throw EFCreateError(failed + Reason());
+        }
+    }
+    if (mode == fmCreate && ::ftruncate(fd_, 0) != 0) {
+        const std::string why = Reason();
+        ::close(fd_);
+        fd_ = -1;
+        throw EFCreateError(failed + why);
+    }
+}
+
+bool TFileStream::AtItsName() const {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd_, &opened) == 0 && opened.st_nlink > 0 &&
+           ::stat(fileName_.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+           named.st_ino == opened.st_ino;
+}
+
+void TFileStream::Recreate() {
+    writer_.reset();
+    if (fd_ >= 0 && AtItsName() && ::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0) {
+        return;
+    }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    Open(fmCreate);
 }
 
 TFileStream::~TFileStream() {
@@ -298,4 +375,19 @@ std::int64_t TFileStream::Size() const {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return -1;
     return st.st_size;
+}
+
+TFileShareProbe::TFileShareProbe(int dirFd, const std::string& name) {
+    fd_ = ::openat(dirFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    // A shared lock: two looks never stop each other, and either stops an exclusive one.
+    held_ = LockFile(fd_, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+TFileShareProbe::~TFileShareProbe() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool TFileShareProbe::Stat(struct stat& st) const {
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0;
 }

@@ -7,6 +7,10 @@
 // from AppendLater until the writer has done all it was handed, only the writer touches the
 // file; every other call of the owner (Removed excepted) first waits for the writer, so it sees
 // the file as it stands after the last block. Destroying the stream waits for the writer too.
+//
+// Sharing: a stream created with fmShareExclusive holds an advisory lock (flock, exclusive) on
+// its file for as long as it is open, in this process and for every other; TFileShareProbe
+// sees it. Programs that do not look may still change the file.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 class EStreamError : public std::runtime_error {
@@ -42,14 +47,19 @@ constexpr unsigned fmCreateNew = 0xFF01;  // create a file that does not exist y
 constexpr unsigned fmOpenRead = 0x0000;   // existing file, read only
 constexpr unsigned fmOpenWrite = 0x0001;  // existing file, write only
 constexpr unsigned fmOpenReadWrite = 0x0002;
+// With fmCreate or fmCreateNew: not shared with other programs. The file is locked before a
+// byte is written to it and stays locked until the stream closes; a file another stream holds
+// so is an EFCreateError and is not emptied.
+constexpr unsigned fmShareExclusive = 0x0010;
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
 // The system calls file streams make; tests put their own in. An empty entry stands for the
-// system's own: write(2) and fdatasync(2).
+// system's own: write(2), fdatasync(2) and flock(2).
 struct StreamSystemCalls {
-    std::function<ssize_t(int fd, const void* buffer, std::size_t count)> Write;
-    std::function<int(int fd)> SyncData;
+    std::function<ssize_t(int fd, const void* buffer, std::size_t count)> Write{};
+    std::function<int(int fd)> SyncData{};
+    std::function<int(int fd, int operation)> Lock{};
 };
 extern StreamSystemCalls StreamSystem;
 
@@ -82,6 +92,11 @@ class TFileStream {
     bool Removed() const;
     // Cuts or extends the file to size bytes; false with errno set on failure.
     bool SetSize(std::int64_t size);
+    // Starts the file again, empty, under its name, as a new stream made with fmCreate and the
+    // same sharing would, but keeps the open file (and so its lock) while its name still leads
+    // to it; a file removed or renamed meanwhile is left as it is and a new one made. The writer
+    // starts afresh (its failure is forgotten). An EFCreateError leaves the stream closed.
+    void Recreate();
     // Closes the file now; false with errno set when the system reports an error, which may be
     // the first word of a write that failed. The file is closed either way; later calls do
     // nothing and return true. The destructor closes a file still open without a word.
@@ -111,7 +126,37 @@ class TFileStream {
   private:
     class Writer;
 
+    void Open(unsigned mode);
+    void CreateHeld(unsigned mode);
+    // Whether the file's name still leads to the open file.
+    bool AtItsName() const;
+
     std::string fileName_;
+    unsigned share_ = 0;
     int fd_ = -1;
     std::unique_ptr<Writer> writer_;
+};
+
+// A look at whether a stream holds a file with fmShareExclusive (a recording's file, in this
+// process or another). While the look lasts, no such stream can take the file: one that is
+// creating it waits, and finds the file gone if the holder of the look removes it, so a file
+// found free may be removed or replaced under the look without losing what a stream holds.
+class TFileShareProbe {
+  public:
+    // The file at name in the folder dirFd (AT_FDCWD: name is a path), links followed.
+    TFileShareProbe(int dirFd, const std::string& name);
+    ~TFileShareProbe();
+    TFileShareProbe(const TFileShareProbe&) = delete;
+    TFileShareProbe& operator=(const TFileShareProbe&) = delete;
+
+    // A stream holds the file exclusively.
+    bool Held() const { return held_; }
+    // The file was opened and no stream holds it.
+    bool Free() const { return fd_ >= 0 && !held_; }
+    // The facts of the file looked at; false when it could not be opened.
+    bool Stat(struct stat& st) const;
+
+  private:
+    int fd_ = -1;
+    bool held_ = false;
 };

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,9 +19,11 @@
 #include "library/Files.h"
 #include "platform/bass/bass.h"
 #include "platform/bass/virtual.h"
+#include "platform/vcl/Classes.h"
 #include "platform/vcl/SysUtils.h"
 #include "tests/support/bass.h"
 #include "tests/support/files.h"
+#include "tests/support/recording_child.h"
 #include "tests/support/system_calls.h"
 
 using testfiles::Exists;
@@ -424,6 +427,47 @@ TEST_F(FolderScan, KeepsTheFileOfTheRunningRecording) {
         std::remove((dir / c.name).c_str());
     }
     Transport.Recording = false;
+}
+
+// Another copy of the program started on the same folder while a recording is at its start,
+// or a recording of this copy whose name CurrentFile no longer holds: its file is held open
+// and the scan keeps it, and sweeps it only once the recording has let go of it.
+TEST_F(FolderScan, KeepsASmallFileThatARecordingHoldsOpen) {
+    enum class Holder { OtherCopyWav, OtherCopyMp3, ThisCopy };
+    struct Case {
+        Holder holder;
+        const char* name;
+    } cases[] = {{Holder::OtherCopyWav, "record001.wav"},
+                 {Holder::OtherCopyMp3, "record002.mp3"},
+                 {Holder::ThisCopy, "record003.wav"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / c.name;
+        {
+            std::optional<testsupport::OtherRecording> other;
+            std::optional<TFileStream> own;
+            if (c.holder == Holder::ThisCopy) {
+                own.emplace(path, fmCreateNew | fmShareExclusive);
+                own->WriteBuffer(std::string(44, 'h').data(), 44);
+                Transport.Recording = true;
+                Selection.CurrentFile = "renamed.wav";
+            } else {
+                other.emplace(path);
+                ASSERT_TRUE(other->Started());
+            }
+            WriteBytes(dir / "tiny.wav", 10);
+            ScanFolder();
+            EXPECT_TRUE(Exists(path));
+            EXPECT_GT(IndexOf(c.name), 0);
+            EXPECT_FALSE(Exists(dir / "tiny.wav"));
+            Transport.Recording = false;
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        ScanFolder();
+        EXPECT_EQ(Exists(path), st.st_size >= 50) << st.st_size;
+        std::remove(path.c_str());
+    }
 }
 
 TEST_F(FolderScan, LeavesAPlayingFileAlone) {

@@ -10,8 +10,10 @@
 #include <optional>
 
 #include "tests/support/mp3.h"
+#include "tests/support/recording_child.h"
 #include "tests/window/playback/fixture.h"
 #include "window/FileCommands.h"
+#include "window/Transport.h"
 #include "window/convert.h"
 
 namespace playback_test {
@@ -52,6 +54,14 @@ class FileCommands : public WindowFixture {
         Create();
         formConvert = new TFormConvert(form1);
         ASSERT_EQ(fs::current_path(), folder);
+    }
+    // WAV recordings, 100 ms a buffer of 17640 bytes.
+    static void RecordWav() {
+        Settings.Wav = true;
+        Settings.MP3 = false;
+        Settings.SamplesPerSecond = 44100;
+        Settings.BitsPerSample = 16;
+        Settings.Channels = 2;
     }
     std::vector<std::string> Listed() const {
         std::vector<std::string> names;
@@ -394,6 +404,113 @@ TEST_F(Convert, ClosingTheWindowOrExitingDuringAConversionCancelsItAndSavesTheSe
         EXPECT_TRUE(fs::exists(ini)) << "the settings were saved";
         EXPECT_TRUE(messages.empty());
     }
+}
+
+// --- A recording's file ---
+
+// Another copy of the program records into record001.wav (still its 44-byte header) and
+// record002.mp3 (still empty): the list shows both, and no command touches them, whatever the
+// answers to its boxes.
+TEST_F(FileCommands, NoCommandTouchesTheFilesThatAnotherCopyRecords) {
+    WriteWav("a.wav", 44100, 2, 16, 4410);
+    WriteWav("record002.wav", 44100, 2, 16, 4410);
+    const std::string a = Read(folder / "a.wav");
+    const std::string wav2 = Read(folder / "record002.wav");
+    testsupport::OtherRecording wav((folder / "record001.wav").string());
+    testsupport::OtherRecording mp3((folder / "record002.mp3").string());
+    ASSERT_TRUE(wav.Started());
+    ASSERT_TRUE(mp3.Started());
+    Start();
+    EXPECT_EQ(Listed(), (Names{"a.wav", "record001.wav", "record002.mp3", "record002.wav"}));
+    struct Case {
+        const char* file;
+        const char* typed;
+        void (*command)();
+        const char* message;
+    } cases[] = {
+        {"record001.wav", "x", RenameCurrentFile,
+         "The file record001.wav is being recorded and cannot be renamed."},
+        {"record001.wav", nullptr, DeleteCurrentFile,
+         "The file record001.wav is being recorded and cannot be deleted."},
+        {"record001.wav", nullptr, ConvertCurrentFile,
+         "The file record001.wav is being recorded and cannot be converted."},
+        {"a.wav", "record001", RenameCurrentFile,
+         "The file record001.wav is being recorded and cannot be replaced."},
+        {"record002.wav", nullptr, ConvertCurrentFile,
+         "The file record002.mp3 is being recorded and cannot be overwritten."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.message);
+        messages.clear();
+        answers = {mrYes, mrYes};
+        Selection.CurrentFile = c.file;
+        typed = c.typed != nullptr ? std::optional<std::string>(c.typed) : std::nullopt;
+        c.command();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back(), c.message);
+        EXPECT_EQ(Selection.CurrentFile, c.file);
+        EXPECT_EQ(fs::file_size(folder / "record001.wav"), 44u);
+        EXPECT_EQ(fs::file_size(folder / "record002.mp3"), 0u);
+        EXPECT_EQ(Read(folder / "a.wav"), a);
+        EXPECT_EQ(Read(folder / "record002.wav"), wav2);
+        EXPECT_FALSE(fs::exists(folder / "x.wav"));
+        EXPECT_FALSE(fs::exists(folder / "record001.mp3"));
+    }
+}
+
+// This copy's own recording, with CurrentFile naming its file as the recording leaves it (the
+// File menu's commands run at once).
+TEST_F(FileCommands, NoCommandTouchesTheFileOfThisCopysRunningRecording) {
+    Start();
+    RecordWav();
+    StartRecording();
+    ASSERT_TRUE(Transport.Recording);
+    const std::string recording = Selection.CurrentFile;
+    RecTicks(5);
+    typed = "x";
+    answers = {mrYes, mrYes, mrYes};
+    const std::pair<void (*)(), const char*> commands[] = {{RenameCurrentFile, "renamed"},
+                                                           {DeleteCurrentFile, "deleted"},
+                                                           {ConvertCurrentFile, "converted"}};
+    for (const auto& [command, action] : commands) {
+        SCOPED_TRACE(action);
+        messages.clear();
+        command();
+        EXPECT_EQ(messages,
+                  std::vector<std::string>{"The file " + recording +
+                                           " is being recorded and cannot be " + action + "."});
+        EXPECT_EQ(Selection.CurrentFile, recording);
+        EXPECT_TRUE(fs::exists(recording));
+    }
+    EXPECT_TRUE(questions.empty());
+    RecTicks(20);
+    StopRecording();
+    EXPECT_EQ(fs::file_size(recording), 44u + 25 * 17640);
+    EXPECT_FALSE(fs::exists(folder / "x.wav"));
+    EXPECT_FALSE(fs::exists(folder / "record001.mp3"));
+}
+
+// F5 inside the rename box, and then the recording's new name typed: the question comes, and
+// Yes replaces nothing.
+TEST_F(FileCommands, ARecordingStartedInsideTheRenameBoxIsNotReplacedByTheRename) {
+    WriteWav("a.wav", 44100, 2, 16, 4410);
+    const std::string a = Read(folder / "a.wav");
+    Start();
+    RecordWav();
+    DialogSystem.InputBox = [](const InputBoxCall&) {
+        StartRecording();
+        return std::string("record001");
+    };
+    Selection.CurrentFile = "a.wav";
+    answers = {mrYes};
+    RenameCurrentFile();
+    ASSERT_TRUE(Transport.Recording);
+    EXPECT_EQ(questions, std::vector<std::string>{"record001 已存在.\rDo you want to replace it?"});
+    EXPECT_EQ(messages.back(), "The file record001.wav is being recorded and cannot be replaced.");
+    EXPECT_EQ(Read(folder / "a.wav"), a);
+    RecTicks(5);
+    StopRecording();
+    EXPECT_EQ(fs::file_size(folder / "record001.wav"), 44u + 5 * 17640);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Restarts, recordings that end by themselves, commands that arrive while a start or a stop
 // lets window messages run, and settings that name both formats.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -7,6 +9,8 @@
 #include <fstream>
 #include <optional>
 
+#include "library/Files.h"
+#include "platform/vcl/Classes.h"
 #include "platform/vcl/Controls.h"
 #include "tests/support/mp3.h"
 #include "tests/window/transport/fixture.h"
@@ -65,6 +69,35 @@ TEST_P(Recording, RestartEmptiesTheFileAndKeepsRecordingIntoIt) {
     if (Wav()) {
         EXPECT_EQ(first, 30 * 4410);  // nothing from before the restart
     }
+}
+
+// The recording holds its file open from its start to its stop, through a restart (which
+// empties it in place), so that no scan or file command of any copy of the program takes it:
+// the scan keeps it also when CurrentFile names another file.
+TEST_P(Recording, TheFileIsHeldFromTheStartThroughARestartToTheStop) {
+    const auto held = [this] { return TFileShareProbe(AT_FDCWD, File()).Held(); };
+    int exclusiveLocks = 0;
+    testsupport::ScopedSystemCalls<StreamSystemCalls> locks(
+        StreamSystem, StreamSystemCalls{.Lock = [&](int fd, int operation) {
+            if ((operation & LOCK_EX) != 0) ++exclusiveLocks;
+            return ::flock(fd, operation);
+        }});
+    StartRecording();
+    ASSERT_TRUE(Transport.Recording);
+    EXPECT_TRUE(held());
+    Ticks(25);
+    RestartRecording();
+    EXPECT_TRUE(held());
+    EXPECT_EQ(std::filesystem::file_size(File()), Wav() ? 44u : 0u);
+    EXPECT_EQ(exclusiveLocks, 1);  // taken at the start and never let go
+    Selection.CurrentFile = Path("other.wav");
+    ScanFolder();
+    EXPECT_TRUE(std::filesystem::exists(File()));
+    Selection.CurrentFile = File();
+    Ticks(25);
+    DispatchHotKey(kHotKeyStop);
+    ASSERT_FALSE(Transport.Recording);
+    EXPECT_TRUE(TFileShareProbe(AT_FDCWD, File()).Free());
 }
 
 // Almost a second captured but not yet polled when the restart comes: none of it reaches the
