@@ -183,9 +183,10 @@ TColor TBitmap::TransparentColor() const {
 namespace {
 
 // A picture file that notes a read after its last byte. Qt's JPEG and GIF readers give what they
-// decoded of a file that ends too soon and report no error (the JPEG one only warns); every
-// reader asks for more bytes only when the file ended before the picture did, so such a read
-// tells a file cut short. Unbuffered, each read of a reader reaches the file as it was asked.
+// decoded of a file that ends too soon and report no error (the JPEG one only warns). The JPEG,
+// PNG and GIF readers ask for bytes past the end only when the file ended before the picture
+// did, so such a read tells a file cut short; bytes after a picture's end are never asked for.
+// Unbuffered, each read of a reader reaches the file as it was asked.
 class EndWatchingFile : public QFile {
   public:
     using QFile::QFile;
