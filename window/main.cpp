@@ -14,6 +14,7 @@
 #include "library/Files.h"
 #include "platform/bass/bass.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Graphics.h"
 #include "platform/vcl/MenuBinding.h"
 #include "platform/win/Windows.h"
 #include "platform/winmm/mmsystem.h"
@@ -41,20 +42,27 @@ void CloseMixerWindows(const std::vector<std::string>& titles) {
     }
 }
 
-// Loads a chart's background picture at start-up. A picture that exists but cannot be decoded
-// is treated like a missing one (the chart keeps its own background and the picture is switched
-// off), and the user is told which file it was.
+// Loads a chart's background picture at start-up through the picture loader the dialog uses. A
+// picture that exists but cannot be read (damaged, cut short, a metafile) is treated like a
+// missing one (the chart keeps its own background and the picture is switched off), and the user
+// is told which file it was.
 void LoadChartPicture(TChart* chart, const std::string& file, bool& show) {
     std::error_code ec;
     if (file.empty() || !fs::is_regular_file(file, ec) || !show) {
         show = false;
         return;
     }
-    if (chart != nullptr && !chart->LoadBackImage(file)) {
+    if (chart == nullptr) return;
+    TPicture picture;
+    try {
+        picture.LoadFromFile(file);
+    } catch (const EInvalidGraphic&) {
         show = false;
         ShowMessage("The picture " + file +
                     " cannot be shown as a chart background; the chart keeps its own.");
+        return;
     }
+    chart->SetBackImage(picture.Bitmap().Image());
 }
 
 }  // namespace

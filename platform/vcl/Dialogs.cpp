@@ -1,9 +1,15 @@
 #include "platform/vcl/Dialogs.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QString>
+#include <QStringList>
+#include <QTextBoundaryFinder>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/vcl/Forms.h"
@@ -36,6 +42,66 @@ int FromQt(int button) {
     }
 }
 
+// The widest line of a message box's text: half the screen, and no more than a box needs to be
+// read comfortably.
+constexpr int kMessageTextMaxWidth = 500;
+
+// How much of text, in whole characters, fits in room pixels: at least one character when
+// atLeastOne is set, and then ending after the last "/" that fits, so that a path's folders stay
+// whole where they can.
+qsizetype FittingLength(const QString& text, const QFontMetrics& metrics, int room,
+                        bool atLeastOne) {
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype fits = 0;
+    for (qsizetype next = characters.toNextBoundary();
+         next > 0 && metrics.horizontalAdvance(text.left(next)) <= room;
+         next = characters.toNextBoundary()) {
+        fits = next;
+    }
+    if (fits == 0 && atLeastOne) {
+        characters.toStart();
+        fits = characters.toNextBoundary();
+    }
+    const qsizetype slash = fits > 0 ? text.lastIndexOf(QLatin1Char('/'), fits - 1) : -1;
+    if (slash > 0 && slash + 1 < fits) fits = slash + 1;
+    return fits;
+}
+
+// The text with its lines filled up to width at the blanks; a word wider than a line (a long
+// file name) goes on from where the line has got to and is broken where the lines end, so that
+// it wraps instead of widening the box past the screen.
+QString FitLines(const QString& text, const QFontMetrics& metrics, int width) {
+    QStringList lines;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        for (const QString& word : paragraph.split(QLatin1Char(' '))) {
+            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (metrics.horizontalAdvance(longer) <= width) {
+                line = longer;
+                continue;
+            }
+            if (metrics.horizontalAdvance(word) <= width) {
+                lines << line;
+                line = word;
+                continue;
+            }
+            QString rest = word;
+            line = line.isEmpty() ? QString() : line + QLatin1Char(' ');
+            for (;;) {
+                const qsizetype fits = FittingLength(
+                    rest, metrics, width - metrics.horizontalAdvance(line), line.isEmpty());
+                if (fits == rest.size()) break;
+                lines << (line + rest.left(fits)).trimmed();
+                line.clear();
+                rest = rest.mid(fits);
+            }
+            line += rest;
+        }
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 }  // namespace
 
 void ShowMessage(const std::string& text) {
@@ -51,13 +117,19 @@ int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) {
     }
     QMessageBox box;
     // The application's title, as the form layer's boxes carry it.
-    box.setWindowTitle(Application->Title().empty()
-                           ? QApplication::applicationDisplayName()
-                           : QString::fromStdString(Application->Title()));
+    box.setWindowTitle(Application->Title().empty() ? QApplication::applicationDisplayName()
+                                                    : QString::fromStdString(Application->Title()));
     // The texts break their lines with carriage returns, which a label does not break on.
     QString shown = QString::fromStdString(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // Lines no wider than half the screen the box is made on, a long file name broken too.
+    if (const QScreen* screen = box.screen(); screen != nullptr) {
+        const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        const QFontMetrics metrics(label != nullptr ? label->font() : box.font());
+        const int width = std::min(screen->availableGeometry().width() / 2, kMessageTextMaxWidth);
+        shown = FitLines(shown, metrics, width);
+    }
     box.setText(shown);
     switch (type) {
         case TMsgDlgType::mtWarning:

@@ -1,5 +1,6 @@
 #include "platform/vcl/Graphics.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -179,13 +180,47 @@ TColor TBitmap::TransparentColor() const {
     return FromQColor(image_->pixelColor(0, image_->height() - 1));
 }
 
+namespace {
+
+// A picture file that notes a read after its last byte. Qt's JPEG and GIF readers give what they
+// decoded of a file that ends too soon and report no error (the JPEG one only warns). The JPEG,
+// PNG and GIF readers ask for bytes past the end only when the file ended before the picture
+// did, so such a read tells a file cut short; bytes after a picture's end are never asked for.
+// Unbuffered, each read of a reader reaches the file as it was asked.
+class EndWatchingFile : public QFile {
+  public:
+    using QFile::QFile;
+    bool ReadPastEnd() const { return readPastEnd_; }
+
+  protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 got = QFile::readData(data, maxSize);
+        if (got == 0 && maxSize > 0) readPastEnd_ = true;
+        return got;
+    }
+
+  private:
+    bool readPastEnd_ = false;
+};
+
+}  // namespace
+
 void TBitmap::LoadFromFile(const std::string& fileName) {
-    QImageReader reader(QString::fromStdString(fileName));
+    EndWatchingFile file(QString::fromStdString(fileName));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        throw EInvalidGraphic("The picture " + fileName +
+                              " cannot be read: " + file.errorString().toStdString());
+    }
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     QImage image = reader.read();
     if (image.isNull()) {
         throw EInvalidGraphic("The picture " + fileName +
                               " cannot be read: " + reader.errorString().toStdString());
+    }
+    if (file.ReadPastEnd()) {
+        throw EInvalidGraphic("The picture " + fileName +
+                              " cannot be read: the file ends before the picture does");
     }
     *image_ = std::move(image);
 }

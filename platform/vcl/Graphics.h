@@ -1,6 +1,7 @@
 // Colours, fonts, pictures and the drawing surface of the form layer. Colours are Windows colour
 // values, 0x00BBGGRR (red in the lowest byte). Pictures load GIF, JPEG, BMP, ICO and PNG files;
-// a file that cannot be decoded raises EInvalidGraphic naming the file.
+// a file that cannot be decoded, or that ends before its picture does, raises EInvalidGraphic
+// naming the file.
 #pragma once
 
 #include <cstdint>
@@ -165,7 +166,8 @@ class TBitmap {
     void SetTransparent(bool on) { transparent_ = on; }
     TColor TransparentColor() const;
 
-    // GIF (its first frame), JPEG, BMP, ICO or PNG; EInvalidGraphic naming the file on failure.
+    // GIF (its first frame), JPEG, BMP, ICO or PNG; EInvalidGraphic naming the file on failure,
+    // also when the file ends before the picture does.
     void LoadFromFile(const std::string& fileName);
     void LoadFromResource(const std::string& resourcePath);
     void Assign(const TBitmap& other);

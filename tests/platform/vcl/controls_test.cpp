@@ -30,6 +30,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/VclForm.h"
 #include "platform/vcl/VclWidgets.h"
+#include "tests/support/pictures.h"
 #include "tests/support/system_calls.h"
 
 namespace {
@@ -235,6 +236,32 @@ TEST_F(Pictures, FilesThatCannotBeShownRaiseAnErrorNamingThemAndKeepThePicture) 
             EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
         }
         EXPECT_EQ(picture.Width(), 9) << file;
+    }
+}
+
+TEST_F(Pictures, PicturesCutShortAreRefusedAndWholeOnesWithBytesBehindThemAreTaken) {
+    TPicture picture;
+    picture.LoadFromFile(write("kept.bmp", "BMP"));
+    // Cut short, Qt's JPEG and GIF readers give a picture with its lower part missing and report
+    // no error; the PNG reader fails by itself.
+    for (const char* format : {"JPEG", "PNG", "GIF"}) {
+        SCOPED_TRACE(format);
+        const QByteArray whole = testsupport::PictureFile(format, 64, 48);
+        const std::string cut = dir.filePath(QString("cut.") + format).toStdString();
+        testsupport::WritePicture(cut, whole, 2.0 / 3);
+        try {
+            picture.LoadFromFile(cut);
+            ADD_FAILURE() << cut << " loaded";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_NE(std::string(e.what()).find(cut), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(picture.Width(), 9);
+        // Bytes after the picture's end do not make it damaged.
+        const std::string trailed = dir.filePath(QString("trailed.") + format).toStdString();
+        testsupport::WritePicture(trailed, whole + QByteArray(100, 'x'));
+        EXPECT_NO_THROW(picture.LoadFromFile(trailed));
+        EXPECT_EQ(picture.Width(), 64);
+        picture.LoadFromFile(write("kept.bmp", "BMP"));
     }
 }
 

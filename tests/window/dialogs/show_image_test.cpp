@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "tests/support/pictures.h"
 #include "tests/support/system_calls.h"
 #include "tests/window/dialogs/fixture.h"
 
@@ -200,7 +202,14 @@ TEST_F(ShowImage, UnreadablePictureIsReportedByNameAndTheDialogStaysOpen) {
     const std::string damaged = Damaged("damaged.gif");
     const std::string metafile = pictures / "drawing.wmf";
     std::fclose(std::fopen(metafile.c_str(), "wb"));
-    for (const std::string& bad : {damaged, metafile}) {
+    std::vector<std::string> unreadable = {damaged, metafile};
+    // Cut short: Qt's JPEG and GIF readers would give the part they decoded, its lower part empty.
+    for (const char* format : {"JPEG", "PNG", "GIF"}) {
+        unreadable.push_back((pictures / (std::string("cut.") + format)).string());
+        testsupport::WritePicture(unreadable.back(), testsupport::PictureFile(format, 64, 48),
+                                  2.0 / 3);
+    }
+    for (const std::string& bad : unreadable) {
         SCOPED_TRACE(bad);
         form1->ChartStream->LoadBackImage(kept);
         Pick(bad);

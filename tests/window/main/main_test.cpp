@@ -24,6 +24,7 @@
 #include "platform/vcl/MenuBinding.h"
 #include "platform/win/Windows.h"
 #include "platform/winmm/virtual.h"
+#include "tests/support/pictures.h"
 #include "tests/support/process_state.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/system_calls.h"
@@ -359,16 +360,32 @@ TEST_F(MainWindow, ChartPicturesThatAreMissingOrUnreadableAreSwitchedOff) {
     EXPECT_TRUE(boxes.empty());
     destroy();
 
-    settings([&] {
-        View.Image1 = broken;
-        View.Show1 = true;
-    });
-    create();
-    EXPECT_FALSE(View.Show1);
-    EXPECT_FALSE(form1->ChartWave->HasBackImage());
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find(broken), std::string::npos);
-    EXPECT_EQ(Window.ScreenPPI, 96);  // start-up went on to its end
+    // Undecodable, or cut short (Qt's JPEG and GIF readers would give the part they decoded).
+    std::vector<std::string> unreadable = {broken};
+    for (const char* format : {"JPEG", "PNG", "GIF"}) {
+        unreadable.push_back(root + "/cut." + format);
+        testsupport::WritePicture(unreadable.back(), testsupport::PictureFile(format, 64, 48),
+                                  2.0 / 3);
+    }
+    for (const std::string& file : unreadable) {
+        SCOPED_TRACE(file);
+        boxes.clear();
+        settings([&] {
+            View.Image1 = file;
+            View.Show1 = true;
+            View.Image2 = good;
+            View.Show2 = true;
+        });
+        create();
+        EXPECT_FALSE(View.Show1);
+        EXPECT_FALSE(form1->ChartWave->HasBackImage());
+        EXPECT_TRUE(View.Show2);
+        EXPECT_TRUE(form1->ChartStream->HasBackImage());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find(file), std::string::npos);
+        EXPECT_EQ(Window.ScreenPPI, 96);  // start-up went on to its end
+        destroy();
+    }
 }
 
 TEST_F(MainWindow, DeviceIsSetUpAndMonitoredAtStartUp) {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "platform/vcl/SysUtils.h"
@@ -466,25 +468,56 @@ TEST_F(Menus, RecordingMixerFallsBackToTheControlPanelWhenItDoesNotStart) {
     }
 }
 
-TEST_F(Menus, HelpOpensThePageBesideTheProgramThatDescribesEveryMenuItem) {
+TEST_F(Menus, HelpOpensThePageBesideTheProgramThatDescribesTheMenusAsBuilt) {
     Start();
     form1->menurHelpContents->Click();
     const std::string page = fs::path(ExecutablePath()).parent_path() / "zembrelapp.html";
     EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"xdg-open", page}}));
     ASSERT_TRUE(fs::is_regular_file(page));
     std::ifstream in(page);
-    std::stringstream text;
-    text << in.rdbuf();
-    for (QMenu* menu :
-         {Menu("menuFile"), Menu("menuView"), Menu("menuOptions"), Menu("menuHelp")}) {
-        EXPECT_NE(text.str().find(menu->title().toStdString()), std::string::npos);
-        for (QAction* action : menu->actions()) {
-            if (action->isSeparator()) continue;
-            // Captions as the form gives them, their trailing blank aside.
-            const std::string caption = action->text().trimmed().toStdString();
-            EXPECT_NE(text.str().find(caption), std::string::npos) << caption;
+    std::stringstream read;
+    read << in.rdbuf();
+    const std::string text = read.str();
+
+    // One line a menu: its title, then its items' captions in menu order.
+    const auto line = [](const std::string& title, const std::vector<std::string>& items) {
+        std::string out = title + ":";
+        for (const std::string& item : items) out += " [" + item + "]";
+        return out;
+    };
+    // The page's menu section: each menu a <dt> with its title, and its items in bold in the
+    // <dd> that follows.
+    const std::size_t from = text.find("<h2>菜单</h2>");
+    ASSERT_NE(from, std::string::npos);
+    const std::string section = text.substr(from, text.find("<h2>", from + 1) - from);
+    const std::regex menuEntry(R"(<dt>([^<]*)</dt>\s*<dd>([\s\S]*?)</dd>)");
+    const std::regex bold(R"(<b>([^<]*)</b>)");
+    std::vector<std::string> described;
+    for (auto m = std::sregex_iterator(section.begin(), section.end(), menuEntry);
+         m != std::sregex_iterator(); ++m) {
+        const std::string body = (*m)[2].str();
+        std::vector<std::string> items;
+        for (auto b = std::sregex_iterator(body.begin(), body.end(), bold);
+             b != std::sregex_iterator(); ++b) {
+            items.push_back((*b)[1].str());
         }
+        described.push_back(line((*m)[1].str(), items));
     }
+
+    // The menu bar as the window built it, without the items start-up removed.
+    const auto* bar = form1->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    std::vector<std::string> built;
+    for (QAction* entry : bar->actions()) {
+        if (entry->menu() == nullptr) continue;
+        std::vector<std::string> items;
+        for (QAction* action : entry->menu()->actions()) {
+            // Captions as the form gives them, their trailing blank aside.
+            if (!action->isSeparator()) items.push_back(action->text().trimmed().toStdString());
+        }
+        built.push_back(line(entry->menu()->title().toStdString(), items));
+    }
+    EXPECT_EQ(described, built);
 }
 
 // --- The menus' dialogs ---
