@@ -240,13 +240,14 @@ void FlushHalf(int first) {
 }
 
 std::unique_ptr<WAVEFORMATEX> MakeFormat(std::uint16_t channels, std::int32_t rate,
-                                         std::uint16_t bits) {
+                                         std::uint16_t bits, std::uint16_t blockAlign,
+                                         std::int64_t bytesPerSecond) {
     auto f = std::make_unique<WAVEFORMATEX>();
     f->wFormatTag = WAVE_FORMAT_PCM;
     f->nChannels = channels;
     f->nSamplesPerSec = static_cast<DWORD>(rate);
-    f->nAvgBytesPerSec = static_cast<DWORD>(Capture.BytesPerSecond);
-    f->nBlockAlign = Capture.BlockAlign;
+    f->nAvgBytesPerSec = static_cast<DWORD>(bytesPerSecond);
+    f->nBlockAlign = blockAlign;
     f->wBitsPerSample = bits;
     f->cbSize = 0;
     return f;
@@ -259,6 +260,13 @@ void SizeRing() {
     Meter.RightSamples.resize(2 * static_cast<std::size_t>(Capture.BufferSamples));
 }
 
+// The system's text for an error code of the open, in a message box.
+void ShowOpenError(MMRESULT error) {
+    char text[128] = {};
+    waveInGetErrorTextA(error, text, sizeof text);
+    ShowMessage(std::string(text, strnlen(text, sizeof text)));
+}
+
 // Opens device 0 with the format record made by the caller; on an error the record goes and
 // the system's text for the code is shown.
 bool OpenDevice0() {
@@ -266,9 +274,7 @@ bool OpenDevice0() {
     MMRESULT r = waveInOpen(&handle, 0, Capture.WaveFormat.get(), 0, 0, CALLBACK_NULL);
     if (r != MMSYSERR_NOERROR) {
         Capture.WaveFormat.reset();
-        char text[128] = {};
-        waveInGetErrorTextA(r, text, sizeof text);
-        ShowMessage(std::string(text, strnlen(text, sizeof text)));
+        ShowOpenError(r);
         return false;
     }
     Capture.WaveIn = handle;
@@ -358,7 +364,8 @@ void OpenMonitor() {
     Capture.BytesPerSecond = 176400;
     Capture.BufferBytes = 17640;
     SizeRing();
-    Capture.WaveFormat = MakeFormat(kMonitorChannels, kMonitorRate, kMonitorBits);
+    Capture.WaveFormat = MakeFormat(kMonitorChannels, kMonitorRate, kMonitorBits,
+                                    Capture.BlockAlign, Capture.BytesPerSecond);
     if (!OpenDevice0()) return;
     // OpenCaptureDevice takes the name and the format bits from here later.
     ReadDevice0Caps();
@@ -368,6 +375,18 @@ void OpenCaptureDevice() {
     if (Capture.DeviceOpen) return;
     Capture.DeviceName = CapsName(Capture.DeviceCaps[1]);
     if (Capture.DeviceCaps[1].dwFormats < kLowestFormat) return;
+    // The device is asked first: the sizes of the ring follow from the format, and a format
+    // from a hand-edited settings file (a negative channel count, say) would make them wrap
+    // into gigabytes. A format it refuses sizes nothing and gets the open's message.
+    const std::uint16_t blockAlign = RecordingBlockAlign();
+    const std::int64_t bytesPerSecond = std::int64_t{blockAlign} * Settings.SamplesPerSecond;
+    auto format = MakeFormat(Settings.Channels, Settings.SamplesPerSecond, Settings.BitsPerSample,
+                             blockAlign, bytesPerSecond);
+    const MMRESULT refusal = waveInOpen(nullptr, 0, format.get(), 0, 0, WAVE_FORMAT_QUERY);
+    if (refusal != MMSYSERR_NOERROR) {
+        ShowOpenError(refusal);
+        return;
+    }
     switch (Settings.SamplesPerSecond) {
         case 11025:
             Capture.BufferSamples = 1102;
@@ -387,13 +406,11 @@ void OpenCaptureDevice() {
         default:
             break;  // another rate keeps the frames per buffer it had
     }
-    Capture.BlockAlign =
-        static_cast<std::uint16_t>(Settings.Channels * (Settings.BitsPerSample / 8));
-    Capture.BytesPerSecond = Capture.BlockAlign * Settings.SamplesPerSecond;
+    Capture.BlockAlign = blockAlign;
+    Capture.BytesPerSecond = static_cast<std::int32_t>(bytesPerSecond);
     Capture.BufferBytes = Capture.BufferSamples * Capture.BlockAlign;
     SizeRing();
-    Capture.WaveFormat =
-        MakeFormat(Settings.Channels, Settings.SamplesPerSecond, Settings.BitsPerSample);
+    Capture.WaveFormat = std::move(format);
     OpenDevice0();
 }
 
