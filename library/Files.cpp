@@ -87,7 +87,8 @@ void LoadSettings() {
 
     {
         TIniFile ini(SettingsFileName());
-        Folders.CurrentFolder = ini.ReadString(kFolderSection, kFolderKey, "C:\\");
+        Folders.CurrentFolder =
+            ini.ReadString(kFolderSection, kFolderKey, kDefaultRecordingsFolder);
 
         Settings.Wav = ini.ReadBool(kRecord, "Wav", false);
         Settings.SamplesPerSecond = ini.ReadInteger(kRecord, "SamplesPerSecond", 44100);

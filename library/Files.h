@@ -31,6 +31,9 @@ struct FilesSystemCalls {
 };
 extern FilesSystemCalls FilesSystem;
 
+// The recordings folder of a settings file that stores none.
+inline constexpr const char* kDefaultRecordingsFolder = "C:\\";
+
 // A folder as a full path: a relative one is taken from the current directory, as it stands at
 // the call; an empty text stays empty.
 std::string FullFolderPath(const std::string& folder);
