@@ -239,14 +239,16 @@ void FlushHalf(int first) {
     waveInStart(Capture.WaveIn);
 }
 
+// The PCM format record; block align and bytes per second follow from the three values as the
+// format table gives them (the block align as a 16-bit value).
 std::unique_ptr<WAVEFORMATEX> MakeFormat(std::uint16_t channels, std::int32_t rate,
-                                         std::uint16_t bits, std::uint16_t blockAlign,
-                                         std::int64_t bytesPerSecond) {
+                                         std::uint16_t bits) {
+    const auto blockAlign = static_cast<std::uint16_t>(channels * (bits / 8));
     auto f = std::make_unique<WAVEFORMATEX>();
     f->wFormatTag = WAVE_FORMAT_PCM;
     f->nChannels = channels;
     f->nSamplesPerSec = static_cast<DWORD>(rate);
-    f->nAvgBytesPerSec = static_cast<DWORD>(bytesPerSecond);
+    f->nAvgBytesPerSec = static_cast<DWORD>(std::int64_t{blockAlign} * rate);
     f->nBlockAlign = blockAlign;
     f->wBitsPerSample = bits;
     f->cbSize = 0;
@@ -364,8 +366,7 @@ void OpenMonitor() {
     Capture.BytesPerSecond = 176400;
     Capture.BufferBytes = 17640;
     SizeRing();
-    Capture.WaveFormat = MakeFormat(kMonitorChannels, kMonitorRate, kMonitorBits,
-                                    Capture.BlockAlign, Capture.BytesPerSecond);
+    Capture.WaveFormat = MakeFormat(kMonitorChannels, kMonitorRate, kMonitorBits);
     if (!OpenDevice0()) return;
     // OpenCaptureDevice takes the name and the format bits from here later.
     ReadDevice0Caps();
@@ -378,10 +379,7 @@ void OpenCaptureDevice() {
     // The device is asked first: the sizes of the ring follow from the format, and a format
     // from a hand-edited settings file (a negative channel count, say) would make them wrap
     // into gigabytes. A format it refuses sizes nothing and gets the open's message.
-    const std::uint16_t blockAlign = RecordingBlockAlign();
-    const std::int64_t bytesPerSecond = std::int64_t{blockAlign} * Settings.SamplesPerSecond;
-    auto format = MakeFormat(Settings.Channels, Settings.SamplesPerSecond, Settings.BitsPerSample,
-                             blockAlign, bytesPerSecond);
+    auto format = MakeFormat(Settings.Channels, Settings.SamplesPerSecond, Settings.BitsPerSample);
     const MMRESULT refusal = waveInOpen(nullptr, 0, format.get(), 0, 0, WAVE_FORMAT_QUERY);
     if (refusal != MMSYSERR_NOERROR) {
         ShowOpenError(refusal);
@@ -406,8 +404,8 @@ void OpenCaptureDevice() {
         default:
             break;  // another rate keeps the frames per buffer it had
     }
-    Capture.BlockAlign = blockAlign;
-    Capture.BytesPerSecond = static_cast<std::int32_t>(bytesPerSecond);
+    Capture.BlockAlign = format->nBlockAlign;
+    Capture.BytesPerSecond = static_cast<std::int32_t>(format->nAvgBytesPerSec);
     Capture.BufferBytes = Capture.BufferSamples * Capture.BlockAlign;
     SizeRing();
     Capture.WaveFormat = std::move(format);
