@@ -239,14 +239,17 @@ void FlushHalf(int first) {
     waveInStart(Capture.WaveIn);
 }
 
+// The PCM format record; block align and bytes per second follow from the three values as the
+// format table gives them (the block align as a 16-bit value).
 std::unique_ptr<WAVEFORMATEX> MakeFormat(std::uint16_t channels, std::int32_t rate,
                                          std::uint16_t bits) {
+    const auto blockAlign = static_cast<std::uint16_t>(channels * (bits / 8));
     auto f = std::make_unique<WAVEFORMATEX>();
     f->wFormatTag = WAVE_FORMAT_PCM;
     f->nChannels = channels;
     f->nSamplesPerSec = static_cast<DWORD>(rate);
-    f->nAvgBytesPerSec = static_cast<DWORD>(Capture.BytesPerSecond);
-    f->nBlockAlign = Capture.BlockAlign;
+    f->nAvgBytesPerSec = static_cast<DWORD>(std::int64_t{blockAlign} * rate);
+    f->nBlockAlign = blockAlign;
     f->wBitsPerSample = bits;
     f->cbSize = 0;
     return f;
@@ -259,6 +262,13 @@ void SizeRing() {
     Meter.RightSamples.resize(2 * static_cast<std::size_t>(Capture.BufferSamples));
 }
 
+// The system's text for an error code of the open, in a message box.
+void ShowOpenError(MMRESULT error) {
+    char text[128] = {};
+    waveInGetErrorTextA(error, text, sizeof text);
+    ShowMessage(std::string(text, strnlen(text, sizeof text)));
+}
+
 // Opens device 0 with the format record made by the caller; on an error the record goes and
 // the system's text for the code is shown.
 bool OpenDevice0() {
@@ -266,9 +276,7 @@ bool OpenDevice0() {
     MMRESULT r = waveInOpen(&handle, 0, Capture.WaveFormat.get(), 0, 0, CALLBACK_NULL);
     if (r != MMSYSERR_NOERROR) {
         Capture.WaveFormat.reset();
-        char text[128] = {};
-        waveInGetErrorTextA(r, text, sizeof text);
-        ShowMessage(std::string(text, strnlen(text, sizeof text)));
+        ShowOpenError(r);
         return false;
     }
     Capture.WaveIn = handle;
@@ -376,6 +384,15 @@ void OpenCaptureDevice() {
     if (Capture.DeviceOpen) return;
     Capture.DeviceName = CapsName(Capture.DeviceCaps[1]);
     if (Capture.DeviceCaps[1].dwFormats < kLowestFormat) return;
+    // The device is asked first: the sizes of the ring follow from the format, and a format
+    // from a hand-edited settings file (a negative channel count, say) would make them wrap
+    // into gigabytes. A format it refuses sizes nothing and gets the open's message.
+    auto format = MakeFormat(Settings.Channels, Settings.SamplesPerSecond, Settings.BitsPerSample);
+    const MMRESULT refusal = waveInOpen(nullptr, 0, format.get(), 0, 0, WAVE_FORMAT_QUERY);
+    if (refusal != MMSYSERR_NOERROR) {
+        ShowOpenError(refusal);
+        return;
+    }
     switch (Settings.SamplesPerSecond) {
         case 11025:
             Capture.BufferSamples = 1102;
@@ -395,13 +412,11 @@ void OpenCaptureDevice() {
         default:
             break;  // another rate keeps the frames per buffer it had
     }
-    Capture.BlockAlign =
-        static_cast<std::uint16_t>(Settings.Channels * (Settings.BitsPerSample / 8));
-    Capture.BytesPerSecond = Capture.BlockAlign * Settings.SamplesPerSecond;
+    Capture.BlockAlign = format->nBlockAlign;
+    Capture.BytesPerSecond = static_cast<std::int32_t>(format->nAvgBytesPerSec);
     Capture.BufferBytes = Capture.BufferSamples * Capture.BlockAlign;
     SizeRing();
-    Capture.WaveFormat =
-        MakeFormat(Settings.Channels, Settings.SamplesPerSecond, Settings.BitsPerSample);
+    Capture.WaveFormat = std::move(format);
     OpenDevice0();
 }
 

@@ -61,6 +61,13 @@ const std::string& DefaultSettingsFile() {
 
 }  // namespace
 
+std::string FullFolderPath(const std::string& folder) {
+    if (folder.empty() || !std::filesystem::path(folder).is_relative()) return folder;
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(folder, ec);
+    return ec ? folder : full.string();
+}
+
 std::string SettingsFileName() {
     if (!SettingsFileOverride().empty()) return SettingsFileOverride();
     return DefaultSettingsFile();
@@ -81,7 +88,8 @@ void LoadSettings() {
 
     {
         TIniFile ini(SettingsFileName());
-        Folders.CurrentFolder = ini.ReadString(kFolderSection, kFolderKey, "C:\\");
+        Folders.CurrentFolder =
+            ini.ReadString(kFolderSection, kFolderKey, kDefaultRecordingsFolder);
 
         Settings.Wav = ini.ReadBool(kRecord, "Wav", false);
         Settings.SamplesPerSecond = ini.ReadInteger(kRecord, "SamplesPerSecond", 44100);
@@ -100,9 +108,11 @@ void LoadSettings() {
         Settings.Original = Bool32(ini.ReadBool(kRecord, "Original", false));
         Settings.Private = Bool32(ini.ReadBool(kRecord, "Private", false));
 
+        // The list holds full paths: a hand-edited relative entry names a folder of the
+        // directory the program started in, not one inside whatever folder is current later.
         for (int n = 0; n < 4; ++n) {
-            Folders.RecentFolders[n] =
-                ini.ReadString(kRecentSection, "Folder" + std::to_string(n + 1), "");
+            Folders.RecentFolders[n] = FullFolderPath(
+                ini.ReadString(kRecentSection, "Folder" + std::to_string(n + 1), ""));
         }
 
         View.SortCode = ini.ReadInteger(kSettings, "Sort", 1);

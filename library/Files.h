@@ -31,6 +31,13 @@ struct FilesSystemCalls {
 };
 extern FilesSystemCalls FilesSystem;
 
+// The recordings folder of a settings file that stores none.
+inline constexpr const char* kDefaultRecordingsFolder = "C:\\";
+
+// A folder as a full path: a relative one is taken from the current directory, as it stands at
+// the call; an empty text stays empty.
+std::string FullFolderPath(const std::string& folder);
+
 // The grid rows that the last sort selected: columns 0 to 3 of the row of CurrentFile.
 extern TGridRect SortSelection;
 
@@ -41,7 +48,8 @@ std::string SettingsFileName();
 void SetSettingsFileName(const std::string& path);
 
 // Reads all settings (defaults where the file has none), presets the capture buffer size and
-// sets the View menu's check marks.
+// sets the View menu's check marks. A relative recent folder is made a full path against the
+// current directory of the read (the recordings folder is settled by the start-up).
 void LoadSettings();
 // Writes all thirty keys; raises EIniFileException, naming the file, when a key cannot be
 // written (the keys after it are then not written). A text holding a line break cannot be

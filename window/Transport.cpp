@@ -160,6 +160,12 @@ void StartRecording() {
     Transport.RecPausedMs = 0;
     Transport.RecElapsedMs = 0;
 
+    // No recordings folder could be had at start-up: a file name would be taken from the root
+    // of the file system instead.
+    if (Folders.CurrentFolder.empty()) {
+        ShowMessage(kNoRecordingsFolderMessage);
+        return;
+    }
     if (DriveTypeOf(Folders.CurrentFolder) == DRIVE_CDROM) {
         ShowMessage("Can not save to CDROM drive");
         return;

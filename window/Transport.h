@@ -18,6 +18,11 @@ constexpr int kHotKeyStop = 103;    // F9
 constexpr std::int32_t kFirstRecordNumber = 1;
 constexpr std::int32_t kLastRecordNumber = 100000;
 
+// Why a record command is refused when there is no recordings folder.
+inline constexpr const char* kNoRecordingsFolderMessage =
+    "No recording can start: there is no recordings folder. Choose a folder for the recordings "
+    "first.";
+
 // The system calls the transport makes; tests put their own in. An empty entry stands for the
 // system's own: GetTickCount, GetDriveTypeA of the folder, and whether a directory entry of that
 // name exists.
@@ -30,9 +35,9 @@ extern TransportSystemCalls TransportSystem;
 
 // The record button and F5: starts a WAV or MP3 recording into the next free file name. Refused
 // while recording or playing, without a wave-input device, while another start or a stop is
-// under way, once an exit or a restart of the program has begun, and when the folder lies on an
-// optical drive ("Can not save to CDROM drive"). A recording format the device refuses starts
-// nothing.
+// under way, once an exit or a restart of the program has begun, when there is no recordings
+// folder (kNoRecordingsFolderMessage), and when the folder lies on an optical drive ("Can not
+// save to CDROM drive"). A recording format the device refuses starts nothing.
 void StartRecording();
 // The restart button: the running recording starts again at the beginning of the same file.
 void RestartRecording();

@@ -65,6 +65,15 @@ void LoadChartPicture(TChart* chart, const std::string& file, bool& show) {
     chart->SetBackImage(picture.Bitmap().Image());
 }
 
+// The start-up's update of the recent folders. A stored folder that was missing goes to their
+// front as the folder just left; otherwise nothing is pushed. PreviousFolder ends equal to the
+// current folder either way.
+void SettleRecentFolders(const std::string& missing) {
+    Folders.PreviousFolder = missing.empty() ? Folders.CurrentFolder : missing;
+    UpdateRecentFolders();
+    Folders.PreviousFolder = Folders.CurrentFolder;
+}
+
 }  // namespace
 
 // --- The window ---
@@ -255,25 +264,28 @@ void TForm1::FormCreate(TObject*) {
         for (int c = 0; c < 4; ++c) SGridFiles->SetColWidth(c, widths[c]);
 
         std::error_code ec;
+        // A stored folder that is not there now (a drive not mounted) is kept at the front of
+        // the recent folders, as if it had just been left, so that the user can go back to it.
+        std::string missing;
         if (!fs::is_directory(Folders.CurrentFolder, ec)) {
+            if (Folders.CurrentFolder != kDefaultRecordingsFolder) {
+                missing = FullFolderPath(Folders.CurrentFolder);
+            }
             Folders.CurrentFolder = GetSpecialFolder(CSIDL_MYMUSIC);
             if (!fs::is_directory(Folders.CurrentFolder, ec)) {
                 if (Folders.CurrentFolder.empty() ||
                     !fs::create_directory(Folders.CurrentFolder, ec)) {
+                    if (!missing.empty()) SettleRecentFolders(missing);
                     throw std::runtime_error("无法创建 " + Folders.CurrentFolder);
                 }
             }
         }
         // A relative folder (a hand-edited settings file) names a folder of the start directory;
         // after the change of directory below it would name one inside itself.
-        if (fs::path(Folders.CurrentFolder).is_relative()) {
-            fs::path full = fs::absolute(Folders.CurrentFolder, ec);
-            if (!ec) Folders.CurrentFolder = full.string();
-        }
+        Folders.CurrentFolder = FullFolderPath(Folders.CurrentFolder);
 
-        Folders.PreviousFolder = Folders.CurrentFolder;
         SetCurrentDirectoryA(Folders.CurrentFolder.c_str());
-        UpdateRecentFolders();
+        SettleRecentFolders(missing);
 
         LoadChartPicture(ChartWave, View.Image1, View.Show1);
         LoadChartPicture(ChartStream, View.Image2, View.Show2);

@@ -1,13 +1,17 @@
 // WAV files through libsndfile: 8-bit files as unsigned 8-bit samples, every other sample kind
-// as signed 16-bit.
+// as signed 16-bit. A recording that never got its final sizes is read by the chunk rules of
+// the conversion (engine/WavHeader), so that the list, the playback and the conversion agree.
 #include <sndfile.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
+#include "engine/WavHeader.h"
 #include "platform/bass/decoder.h"
+#include "platform/vcl/Classes.h"
 
 namespace bass {
 
@@ -24,6 +28,11 @@ class WavDecoder : public Decoder {
         format_.bits = eightBit ? 8 : 16;
         frames_ = static_cast<std::uint64_t>(info.frames);
         type_ = kTypeWav;
+    }
+    // The samples of a file whose sizes do not count them, as raw PCM from the given frames on.
+    WavDecoder(SNDFILE* raw, const SF_INFO& info, bool eightBit, std::uint64_t frames)
+        : WavDecoder(raw, info, eightBit, false) {
+        frames_ = frames;
     }
     ~WavDecoder() override { sf_close(file_); }
 
@@ -71,6 +80,42 @@ class WavDecoder : public Decoder {
     std::vector<float> floats_;
 };
 
+// A recording cut off before its first size update says 0 bytes of data while its samples follow
+// the header. The conversion takes such a data chunk to the end of the file; so does this, by
+// reading the chunks as the conversion does and the samples as raw PCM from where they start.
+// Null when the file is not such a recording.
+std::unique_ptr<Decoder> OpenUnfinished(const char* path) {
+    WavSourceFormat source;
+    try {
+        TFileStream stream(path, fmOpenRead);
+        if (!ReadWavSourceFormat(stream, source).empty()) return nullptr;
+    } catch (const EStreamError&) {
+        return nullptr;
+    }
+    const bool eightBit = source.bitsPerSample == 8;
+    const std::int64_t align = std::int64_t{source.channels} * (source.bitsPerSample / 8);
+    const std::int64_t frames = source.dataBytes / align;
+    if (frames == 0 || !PlayableFormat({source.sampleRate, source.channels,
+                                        static_cast<std::uint16_t>(eightBit ? 8 : 16)})) {
+        return nullptr;
+    }
+    SF_INFO info{};
+    info.format =
+        SF_FORMAT_RAW | SF_ENDIAN_LITTLE | (eightBit ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
+    info.samplerate = static_cast<int>(source.sampleRate);
+    info.channels = source.channels;
+    SNDFILE* file = sf_open(path, SFM_READ, &info);
+    if (file == nullptr) return nullptr;
+    // The start offset takes effect at the next seek.
+    sf_count_t start = source.dataOffset;
+    if (sf_command(file, SFC_SET_RAW_START_OFFSET, &start, sizeof start) != 0 ||
+        sf_seek(file, 0, SEEK_SET) != 0) {
+        sf_close(file);
+        return nullptr;
+    }
+    return std::make_unique<WavDecoder>(file, info, eightBit, static_cast<std::uint64_t>(frames));
+}
+
 }  // namespace
 
 std::unique_ptr<Decoder> OpenWav(const char* path) {
@@ -87,6 +132,12 @@ std::unique_ptr<Decoder> OpenWav(const char* path) {
         info.channels > 0xFFFF || !PlayableFormat(format) || info.seekable == 0) {
         sf_close(file);
         return nullptr;
+    }
+    if (info.frames == 0 && major == SF_FORMAT_WAV) {
+        if (auto unfinished = OpenUnfinished(path)) {
+            sf_close(file);
+            return unfinished;
+        }
     }
     const bool floating = sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE;
     return std::make_unique<WavDecoder>(file, info, format.bits == 8, floating);

@@ -32,9 +32,10 @@ using testfiles::WriteFile;
 
 namespace {
 
-// A PCM WAV file of the given frames of a quiet tone.
+// A PCM WAV file of the given frames of a quiet tone; dataSize, when given, is what its header
+// says of them.
 void WriteWav(const std::string& path, std::uint32_t rate, std::uint16_t channels,
-              std::uint16_t bits, std::uint32_t frames) {
+              std::uint16_t bits, std::uint32_t frames, std::int64_t dataSize = -1) {
     std::vector<std::uint8_t> pcm;
     for (std::uint32_t f = 0; f < frames; ++f) {
         double v = std::sin(2 * M_PI * 440.0 * f / rate) * 0.25;
@@ -48,7 +49,7 @@ void WriteWav(const std::string& path, std::uint32_t rate, std::uint16_t channel
             }
         }
     }
-    WriteFile(path, testbass::WavFile(rate, channels, bits, pcm));
+    WriteFile(path, testbass::WavFile(rate, channels, bits, pcm, dataSize));
 }
 
 // A constant-bit-rate MP3 file without an information frame, made with LAME.
@@ -336,6 +337,16 @@ TEST_F(FolderScan, DurationsOfWavAndMp3Files) {
     EXPECT_EQ(FileList.FileDurations[IndexOf("s16.wav")], "00:00:02");
     EXPECT_EQ(FileList.FileDurations[IndexOf("three.mp3")], "00:00:03");
     EXPECT_EQ(FileList.FileDurations[IndexOf("noise.wav")], "00:00:00");
+}
+
+// A recording cut off before its first size update (the header says 0 data bytes while the
+// samples follow) is listed with the length of its samples, as the conversion reads it.
+TEST_F(FolderScan, AnUnfinishedRecordingIsAsLongAsItsSamples) {
+    WriteWav(dir / "record001.wav", 44100, 2, 16, 3 * 44100, 0);
+    WriteWav(dir / "record002.wav", 11025, 1, 8, 7 * 11025, 0);
+    ScanFolder();
+    EXPECT_EQ(FileList.FileDurations[IndexOf("record001.wav")], "00:00:03");
+    EXPECT_EQ(FileList.FileDurations[IndexOf("record002.wav")], "00:00:07");
 }
 
 // Sets a file's modification time to the nanosecond.

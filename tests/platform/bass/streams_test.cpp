@@ -81,6 +81,65 @@ INSTANTIATE_TEST_SUITE_P(RecordingFormats, WavLength, ::testing::ValuesIn(Record
                                     (p.param.channels == 1 ? "mono" : "stereo");
                          });
 
+// A recording cut off before its first size update: the header says 0 data bytes (RIFF size 36)
+// while its samples follow. It is as long as its samples and plays them, from the start and
+// from a position, as the conversion reads it; a frame cut short at the end is left out.
+struct UnfinishedCase {
+    WavFormat format;
+    std::size_t extraBytes;  // bytes of a frame cut short behind the whole frames
+};
+
+class UnfinishedWav : public VirtualOutputTest,
+                      public ::testing::WithParamInterface<UnfinishedCase> {};
+
+TEST_P(UnfinishedWav, RunsToTheEndOfTheFile) {
+    const WavFormat f = GetParam().format;
+    const std::size_t frames = f.rate * 2 + 13;
+    const std::uint32_t align = f.channels * f.bits / 8u;
+    const std::vector<std::uint8_t> pcm = testbass::Pattern(f.channels, f.bits, frames);
+    std::vector<std::uint8_t> stored = pcm;
+    stored.insert(stored.end(), GetParam().extraBytes, 0x55);
+    const std::string path =
+        Write("unfinished.wav", testbass::WavFile(f.rate, f.channels, f.bits, stored, 0));
+
+    HSTREAM h = BASS_StreamCreateFile(0, path.c_str(), 0, 0, 0);
+    ASSERT_NE(h, 0u);
+    const QWORD length = BASS_ChannelGetLength(h);
+    EXPECT_EQ(length, QWORD{frames} * align);
+    EXPECT_DOUBLE_EQ(BASS_ChannelBytes2Seconds(h, length), static_cast<double>(frames) / f.rate);
+    BASS_CHANNELINFO info{};
+    ASSERT_EQ(BASS_ChannelGetInfo(h, &info), -1);
+    EXPECT_EQ(info.freq, f.rate);
+    EXPECT_EQ(info.chans, f.channels);
+    EXPECT_EQ(info.flags & BASS_SAMPLE_8BITS, f.bits == 8 ? BASS_SAMPLE_8BITS : 0u);
+
+    ASSERT_EQ(BASS_ChannelPlay(h, -1), -1);
+    ASSERT_TRUE(PlayOut(h, 10000));
+    EXPECT_EQ(bass_virtual::Heard(h), pcm);
+
+    // From a frame in the middle: the samples behind it, not the header's bytes.
+    const std::size_t from = frames / 2;
+    bass_virtual::ClearHeard(h);
+    ASSERT_EQ(BASS_ChannelSetPosition(h, QWORD{from} * align), -1);
+    ASSERT_EQ(BASS_ChannelPlay(h, 0), -1);
+    ASSERT_TRUE(PlayOut(h, 10000));
+    EXPECT_EQ(bass_virtual::Heard(h),
+              std::vector<std::uint8_t>(pcm.begin() + from * align, pcm.end()));
+    EXPECT_EQ(BASS_StreamFree(h), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, UnfinishedWav,
+                         ::testing::Values(UnfinishedCase{{44100, 16, 2}, 0},
+                                           UnfinishedCase{{11025, 8, 1}, 0},
+                                           UnfinishedCase{{48000, 16, 1}, 1},
+                                           UnfinishedCase{{22050, 8, 2}, 1}),
+                         [](const ::testing::TestParamInfo<UnfinishedCase>& p) {
+                             const WavFormat& f = p.param.format;
+                             return std::to_string(f.rate) + "Hz_" + std::to_string(f.bits) +
+                                    "bit_" + (f.channels == 1 ? "mono" : "stereo") +
+                                    (p.param.extraBytes != 0 ? "_cut" : "");
+                         });
+
 // Sample kinds the recorder never writes play as 16-bit.
 TEST_F(VirtualOutputTest, WiderAndFloatWavFilesBecome16Bit) {
     const struct {

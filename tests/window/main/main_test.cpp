@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,7 @@
 #include "tests/support/system_calls.h"
 #include "tests/support/wave_format.h"
 #include "window/Images.h"
+#include "window/Transport.h"
 #include "window/main.h"
 
 namespace fs = std::filesystem;
@@ -303,6 +305,127 @@ TEST_F(MainWindow, StoredFolderThatIsGoneGivesTheMusicFolderWrittenBackAtExit) {
     ResetSharedState();
     LoadSettings();
     EXPECT_EQ(Folders.CurrentFolder, music);
+}
+
+// A stored folder that is gone (a drive not mounted) is not forgotten: the start falls back to
+// the music folder, the gone folder leads the recent folders and is written with them at exit,
+// and the next run opens it from the menu once it is back.
+TEST_F(MainWindow, StoredFolderThatIsGoneLeadsTheRecentFoldersAndOpensOnceItIsBack) {
+    const std::string gone = root + "/usb/records";
+    std::vector<std::string> others;
+    for (const char* name : {"/A", "/B", "/C", "/D"}) {
+        others.push_back(root + name);
+        fs::create_directories(others.back());
+    }
+    settings([&] {
+        Folders.CurrentFolder = gone;
+        for (int k = 0; k < 4; ++k) Folders.RecentFolders[k] = others[k];
+    });
+    create();
+    const std::string music = root + "/home/Music";
+    EXPECT_EQ(Folders.CurrentFolder, music);
+    EXPECT_EQ(Folders.PreviousFolder, music);
+    const std::vector<std::string> recent(Folders.RecentFolders.begin(),
+                                          Folders.RecentFolders.begin() + 4);
+    EXPECT_EQ(recent, (std::vector<std::string>{gone, others[0], others[1], others[2]}));
+    EXPECT_EQ(form1->menuFolder1->Caption(), "1. " + gone);
+    bool canClose = true;
+    form1->FormCloseQuery(form1, canClose);
+    EXPECT_TRUE(boxes.empty());
+    destroy();
+
+    fs::create_directories(gone);
+    std::ofstream(gone + "/take.wav") << std::string(100, 'x');
+    ResetSharedState();
+    create();
+    EXPECT_EQ(Folders.CurrentFolder, music);
+    EXPECT_EQ(Folders.RecentFolders[0], gone);
+    form1->menuFolder1->Click();
+    EXPECT_EQ(Folders.CurrentFolder, gone);
+    EXPECT_EQ(fs::current_path(), fs::path(gone));
+    ASSERT_EQ(FileList.FileCount, 1);
+    EXPECT_EQ(Folders.RecentFolders[0], music);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// What a stored folder that is not there puts in front of the recent folders: its full path (a
+// relative one taken from the start directory, as the folder itself is); a file that stores no
+// folder, or an empty one, puts nothing there.
+TEST_F(MainWindow, AGoneFolderEntersTheRecentFoldersAsAFullPath) {
+    const struct {
+        const char* name;
+        std::optional<std::string> stored;  // none: no settings file
+        std::string front;
+    } cases[] = {
+        {"full path", root + "/gone", root + "/gone"},
+        {"relative", "gone", root + "/gone"},
+        {"empty", "", ""},
+        {"no settings file", std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(root + "/zembrelapp.INI");
+        if (c.stored) settings([&] { Folders.CurrentFolder = *c.stored; });
+        fs::current_path(root);
+        create();
+        EXPECT_EQ(Folders.CurrentFolder, root + "/home/Music");
+        EXPECT_EQ(Folders.RecentFolders[0], c.front);
+        for (int k = 1; k < 4; ++k) EXPECT_EQ(Folders.RecentFolders[k], "");
+        destroy();
+        ResetSharedState();
+    }
+}
+
+// When no recordings folder can be had at all, the stored one still leads the recent folders,
+// and a record command is refused with a message: nothing is written anywhere, the root of the
+// file system included. Once the folder is back, it is one menu choice away and takes the
+// recording.
+TEST_F(MainWindow, WithoutARecordingsFolderARecordingIsRefusedAndTheStoredFolderIsKept) {
+    const std::string gone = root + "/usb/records";
+    settings([&] { Folders.CurrentFolder = gone; });
+    std::ofstream(root + "/home/Music") << "a file where the folder should be";
+    fs::create_directories(root + "/config");
+    std::ofstream(root + "/config/user-dirs.dirs") << "XDG_MUSIC_DIR=\"$HOME/Music/Mine\"\n";
+    auto rootEntries = [] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator("/")) names.push_back(e.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> rootBefore = rootEntries();
+    create();
+    ASSERT_EQ(boxes, std::vector<std::string>{"无法创建 "});
+    EXPECT_EQ(Folders.RecentFolders[0], gone);
+    EXPECT_EQ(form1->menuFolder1->Caption(), "1. " + gone);
+    form1->TimerStatus->Timer();  // the device watch sets the device up
+    ASSERT_TRUE(Capture.DeviceOpen);
+    for (bool wav : {true, false}) {
+        SCOPED_TRACE(wav ? "WAV" : "MP3");
+        Settings.Wav = wav;
+        Settings.MP3 = !wav;
+        boxes.clear();
+        Send(widget(form1->ImageRecord), QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton,
+             {5, 5});
+        Send(widget(form1->ImageRecord), QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton,
+             {5, 5});
+        EXPECT_EQ(boxes, std::vector<std::string>{kNoRecordingsFolderMessage});
+        EXPECT_FALSE(Transport.Recording);
+        EXPECT_EQ(Selection.CurrentFile, "");
+        EXPECT_EQ(rootEntries(), rootBefore);
+    }
+
+    fs::create_directories(gone);
+    boxes.clear();
+    form1->menuFolder1->Click();
+    EXPECT_EQ(Folders.CurrentFolder, gone);
+    Settings.Wav = true;
+    Settings.MP3 = false;
+    StartRecording();
+    EXPECT_TRUE(Transport.Recording);
+    EXPECT_EQ(Selection.CurrentFile, gone + "/record001.wav");
+    EXPECT_TRUE(fs::exists(gone + "/record001.wav"));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    StopAll();
 }
 
 // A hand-edited relative folder is the folder of that name in the start directory, for the scan,

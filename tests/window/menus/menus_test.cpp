@@ -208,6 +208,44 @@ TEST_F(Menus, OpeningARecentFolderMakesItCurrentAndPutsTheFolderLeftInFront) {
     EXPECT_TRUE(messages.empty());
 }
 
+// A hand-edited relative recent folder names the folder of that name in the directory the
+// program started in: it is listed, opened and recorded into as that full path, and the exit
+// writes the full path.
+TEST_F(Menus, ARelativeRecentFolderIsTheFolderOfTheStartDirectory) {
+    const std::string sub = MakeFolder("sub");
+    LoadSettings();
+    Folders.RecentFolders[0] = "sub";
+    SaveSettings();
+    ResetSharedState();
+    fs::current_path(dir.path());  // the start directory
+    Start();
+    const std::string x = folder.string();
+    EXPECT_EQ(Recent(), (std::array<std::string, 4>{sub, "", "", ""}));
+    EXPECT_EQ(form1->menuFolder1->Caption(), "1. " + sub);
+
+    form1->menuFolder1->Click();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Folders.CurrentFolder, sub);
+    EXPECT_EQ(Cwd(), sub);
+    EXPECT_EQ(Recent(), (std::array<std::string, 4>{x, "", "", ""}));
+
+    StartRecording();
+    ASSERT_TRUE(Transport.Recording) << (messages.empty() ? "" : messages.front());
+    EXPECT_EQ(Selection.CurrentFile, sub + "/record001.wav");
+    RecTicks(25);
+    StopAll();
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_GT(fs::file_size(sub + "/record001.wav"), 44u);
+    EXPECT_FALSE(fs::exists(sub + "/sub"));
+
+    bool canClose = true;
+    form1->FormCloseQuery(form1, canClose);
+    ResetSharedState();
+    LoadSettings();
+    EXPECT_EQ(Folders.CurrentFolder, sub);
+    EXPECT_EQ(Folders.RecentFolders[0], x);
+}
+
 TEST_F(Menus, ARecentFolderGoneFromDiskIsReportedAndDroppedAndNothingElseChanges) {
     Start();
     const std::string a = MakeFolder("A"), b = MakeFolder("B"), c = MakeFolder("C"),

@@ -3,8 +3,10 @@
 // recording first; and a playing file feeds the meters from a block of its own.
 #include <QMouseEvent>
 #include <fstream>
+#include <tuple>
 
 #include "library/Files.h"
+#include "platform/vcl/IniFiles.h"
 #include "platform/win/Windows.h"
 #include "tests/support/bass.h"
 #include "tests/window/transport/fixture.h"
@@ -172,6 +174,62 @@ TEST_F(InWindow, BothWaysOutStopTheRecordingFirst) {
         ASSERT_GT(bytes.size(), 44u);
         EXPECT_EQ(wrecord_test::Le32(bytes, 40), bytes.size() - 44);
         EXPECT_EQ(wrecord_test::Le32(bytes, 4), bytes.size() - 8);
+    }
+}
+
+// Format values in the settings file that no device takes, negative ones among them (their block
+// align wraps in 16 bits into buffers of gigabytes): F5 gives the format message at once, and
+// nothing is sized from them; the ring, the sample arrays and the sizes stay the monitor's.
+TEST_F(InWindow, AFormatNoDeviceTakesIsRefusedBeforeAnythingIsSized) {
+    const struct {
+        const char* key;
+        std::int32_t value;
+    } cases[] = {
+        {"Channels", -2},
+        {"BitsPerSample", -16},
+        {"SamplesPerSecond", -44100},
+        {"SamplesPerSecond", 2147483647},
+        {"Channels", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + std::to_string(c.value));
+        {
+            TIniFile ini(settingsFile);
+            ini.WriteInteger("Record Settings", "SamplesPerSecond", 48000);
+            ini.WriteInteger("Record Settings", "BitsPerSample", 16);
+            ini.WriteInteger("Record Settings", "Channels", 2);
+            ini.WriteInteger("Record Settings", c.key, c.value);
+        }
+        // The program started again on that file.
+        delete form2;
+        delete form1;
+        CloseCaptureDevice();
+        ResetSharedState();
+        form1 = new TForm1();
+        form2 = new TForm2();
+        ASSERT_TRUE(Settings.Wav);
+        ASSERT_TRUE(Monitoring());
+        const std::size_t ring = Capture.CaptureRing.size();
+        const std::size_t ringCapacity = Capture.CaptureRing.capacity();
+        const std::size_t samples = Meter.LeftSamples.size();
+        const auto sizes =
+            std::make_tuple(Capture.BufferSamples, Capture.BlockAlign, Capture.BytesPerSecond,
+                            Capture.BufferBytes, Capture.HalfRingBytes);
+        messages.clear();
+        HotKey(kHotKeyRecord);
+        EXPECT_EQ(messages,
+                  std::vector<std::string>{"The sound input device cannot record in this format."});
+        EXPECT_FALSE(Transport.Recording);
+        EXPECT_TRUE(FilesInFolder().empty());
+        EXPECT_EQ(Capture.CaptureRing.size(), ring);
+        EXPECT_EQ(Capture.CaptureRing.capacity(), ringCapacity);
+        EXPECT_EQ(Meter.LeftSamples.size(), samples);
+        EXPECT_EQ(Meter.RightSamples.size(), samples);
+        EXPECT_EQ(std::make_tuple(Capture.BufferSamples, Capture.BlockAlign, Capture.BytesPerSecond,
+                                  Capture.BufferBytes, Capture.HalfRingBytes),
+                  sizes);
+        form1->TimerStatus->Timer();  // the device watch brings monitoring back
+        EXPECT_TRUE(Monitoring());
     }
 }
 
