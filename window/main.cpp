@@ -419,6 +419,10 @@ void TForm1::FormDestroy(TObject*) {
     // The program may end by a way that did not stop the recording (the restart's termination,
     // a start that ran on under an exit): the file still gets its final sizes.
     FinishRecordingAtExit();
+    // Every way out ends here, the restart's termination too, which closes nothing before: the
+    // device's thread must have stopped writing into the capture ring before the ring is
+    // released after the forms.
+    CloseCaptureDevice();
     Window.IconWav = Window.IconMP3 = Window.IconWMA = nullptr;
     icons_.clear();
     const HWND handle = WindowHandle(this);

@@ -1,7 +1,9 @@
 // The program: the application object, the forms in their order, and the message loop.
 #include <QApplication>
 #include <QScreen>
+#include <chrono>
 #include <exception>
+#include <thread>
 
 #include "engine/global.h"
 #include "library/Files.h"
@@ -67,6 +69,11 @@ int ProgramMain() {
     delete form1;
     ReleaseFilesState();
     ReleaseSharedState();
+#ifdef ZEMBREL_EXIT_DELAY_MS
+    // A test build waits here, so that a thread still writing into what was just released is
+    // caught by the sanitizers instead of racing the process's end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(ZEMBREL_EXIT_DELAY_MS));
+#endif
     return status;
 }
 
