@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <chrono>
+#include <csignal>
 #include <exception>
 #include <thread>
 
@@ -57,7 +58,11 @@ int ProgramMain() {
         form1->move(desktop.center() - QPoint(form1->width() / 2, form1->height() / 2));
     }
     form1->show();
+    // The session's end closes the window through its close query, as a user's close does.
+    Application->OnEndSession = [form1] { form1->EndSession(form1); };
+    Application->WatchSessionEnd();
     const int status = QApplication::exec();
+    Application->OnEndSession = nullptr;
 
     // The forms go in the reverse order of their creation; the main window's destruction
     // releases the hot keys and the audio library.
@@ -78,6 +83,9 @@ int ProgramMain() {
 }
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit (RLIMIT_FSIZE) then fails with EFBIG and ends its
+    // recording or conversion as a full disk does, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     UseFontMapping();
     ZembrelApplication app(argc, argv);
     return ProgramMain();

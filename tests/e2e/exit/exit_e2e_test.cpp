@@ -1,9 +1,10 @@
 // The program's ways out, each taken by a child process of the real program under the private X
 // display and on the private sound server: closing the window and File > Exit, each also after
 // the settings could not be written, and the restart after a change of the default source; the
-// signals that end a session while a recording runs; and a recording that runs into a file-size
-// limit. The ways out run the program with a pause after its state is released, so that a
-// capture thread still writing into the released ring is caught by the sanitizers every time.
+// signals that end a session while a recording or a conversion runs; and a recording and a
+// conversion that run into a file-size limit. The ways out run the program with a pause after its
+// state is released, so that a capture thread still writing into the released ring is caught by the
+// sanitizers every time.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sndfile.h>
@@ -17,6 +18,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -27,6 +29,7 @@
 
 #include "platform/win/Windows.h"
 #include "tests/support/environment.h"
+#include "tests/support/mp3.h"
 
 namespace {
 
@@ -86,6 +89,11 @@ bool Gone(qint64 pid) {
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
+std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+           (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
 // The settings file's value of a key in a section; the file is in the GBK code page.
 std::string IniValue(const QString& path, const std::string& section, const std::string& key) {
     QProcess convert;
@@ -102,6 +110,27 @@ std::string IniValue(const QString& path, const std::string& section, const std:
         }
     }
     return "(missing)";
+}
+
+// A 16-bit stereo WAV of a steady tone at 44100 Hz.
+bool WriteTone(const QString& path, double seconds) {
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.toStdString().c_str(), SFM_WRITE, &info);
+    if (file == nullptr) return false;
+    const auto frames = static_cast<std::size_t>(seconds * kRate);
+    std::vector<std::int16_t> samples(frames * 2);
+    for (std::size_t f = 0; f < frames; ++f) {
+        const auto v = static_cast<std::int16_t>(
+            10000 * std::sin(2 * M_PI * 441.5 * static_cast<double>(f) / kRate));
+        samples[2 * f] = samples[2 * f + 1] = v;
+    }
+    const bool ok = sf_writef_short(file, samples.data(), static_cast<sf_count_t>(frames)) ==
+                    static_cast<sf_count_t>(frames);
+    sf_close(file);
+    return ok;
 }
 
 // The program in a folder of its own with its encoder library, where it writes its settings;
@@ -207,6 +236,18 @@ class ProgramTest : public ::testing::Test {
         return !WaitForWindow(QString("^Zembrel - record001\\.") + extension).isEmpty();
     }
 
+    // The first row of the file list chosen, then File > Convert to MP3; true once the
+    // conversion's progress shows.
+    bool Convert() {
+        Click(60, 254 + 17 + 8);
+        QThread::msleep(500);
+        Click(20, -kMenuBar / 2);
+        QThread::msleep(300);
+        // From the menu's end: Exit, then the item above the separator.
+        Command("xdotool", {"key", "--delay", "60", "Up", "Up", "Return"});
+        return !WaitForWindow("^转换 WAV 到 MP3$").isEmpty();
+    }
+
     // The program ended by itself, normally, and the sanitizers found nothing.
     void ExpectCleanEnd() {
         ASSERT_TRUE(program.waitForFinished(20000)) << Output();
@@ -240,6 +281,10 @@ struct WayOutCase {
     Route route;
     bool saveFails;  // the settings file cannot be written
 };
+
+void PrintTo(const WayOutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WayOut : public ProgramTest, public ::testing::WithParamInterface<WayOutCase> {
   protected:
@@ -348,5 +393,122 @@ INSTANTIATE_TEST_SUITE_P(
                       WayOutCase{"Restart", Route::Restart, false},
                       WayOutCase{"RestartAfterAFailedSave", Route::Restart, true}),
     [](const ::testing::TestParamInfo<WayOutCase>& info) { return std::string(info.param.name); });
+
+// --- The session's end: the recording is finished as a stop finishes it, the settings written ---
+
+struct SessionEndCase {
+    const char* name;
+    int signal;
+    bool mp3;
+};
+
+void PrintTo(const SessionEndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SessionEnd : public ProgramTest, public ::testing::WithParamInterface<SessionEndCase> {};
+
+TEST_P(SessionEnd, FinishesTheRecordingWritesTheSettingsAndEndsWithoutAsking) {
+    const SessionEndCase& c = GetParam();
+    UseProgram(ZEMBREL_APP);
+    WriteSettings(c.mp3 ? kMp3Settings : kWavSettings);
+    Start();
+    QThread::msleep(700);
+    ASSERT_TRUE(Record(c.mp3 ? "mp3" : "wav")) << "no recording started";
+    // The caption names the file at the first status tick after the start; the audio reaches the
+    // ring somewhat later and a stop keeps only whole buffers. The ring's halves are 2 s: a
+    // recording that keeps only its last half is far shorter.
+    QElapsedTimer recording;
+    recording.start();
+    QThread::msleep(3600);
+    const double recorded = recording.elapsed() / 1000.0;
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), c.signal), 0);
+    ExpectCleanEnd();
+
+    const std::string take = (music + "/record001." + (c.mp3 ? "mp3" : "wav")).toStdString();
+    const std::vector<std::uint8_t> bytes = testmp3::ReadFile(take);
+    double seconds = 0;
+    if (c.mp3) {
+        const testmp3::Decoded decoded = testmp3::Decode(bytes);
+        ASSERT_TRUE(decoded.ok) << decoded.error;
+        seconds = static_cast<double>(decoded.Frames()) / kRate;
+    } else {
+        ASSERT_GT(bytes.size(), 44u);
+        // The final sizes: the header counts every byte of audio in the file.
+        EXPECT_EQ(Le32(bytes, 4), bytes.size() - 8);
+        EXPECT_EQ(Le32(bytes, 40), bytes.size() - 44);
+        seconds = static_cast<double>(Le32(bytes, 40)) / (kRate * 4);
+    }
+    EXPECT_GT(seconds, recorded - 0.8) << "the end of the recording is lost";
+    EXPECT_LT(seconds, recorded + 1.0);
+    // The settings were written: the folder the program found missing is the music folder.
+    EXPECT_EQ(IniValue(ini, "文件夹", "名称"), music.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SessionEnd,
+                         ::testing::Values(SessionEndCase{"SigtermWav", SIGTERM, false},
+                                           SessionEndCase{"SigintWav", SIGINT, false},
+                                           SessionEndCase{"SighupWav", SIGHUP, false},
+                                           SessionEndCase{"SigtermMp3", SIGTERM, true}),
+                         [](const ::testing::TestParamInfo<SessionEndCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+using Conversion = ProgramTest;
+
+TEST_F(Conversion, SessionEndCancelsItAsTheExitDoesAndWritesTheSettings) {
+    UseProgram(ZEMBREL_APP);
+    WriteSettings(kWavSettings);
+    ASSERT_TRUE(WriteTone(music + "/tone.wav", 120));
+    Start();
+    ASSERT_TRUE(Convert()) << "no conversion started";
+    QThread::msleep(300);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+    ExpectCleanEnd();
+    EXPECT_FALSE(QFile::exists(music + "/tone.mp3"));
+    EXPECT_TRUE(QFile::exists(music + "/tone.wav"));
+    EXPECT_EQ(IniValue(ini, "文件夹", "名称"), music.toStdString());
+}
+
+// --- A file-size limit ends a recording or a conversion as a full disk does ---
+
+using FileSizeLimit = ProgramTest;
+
+TEST_F(FileSizeLimit, ARecordingThatReachesTheLimitEndsWithItsMessageAndFinalSizes) {
+    // Two halves of the ring (2 s each, 44100 Hz, 16-bit stereo) fit; the third does not.
+    constexpr rlim_t kLimit = 1000000;
+    UseProgram(ZEMBREL_APP);
+    WriteSettings(kWavSettings);
+    Start(kLimit);
+    QThread::msleep(700);
+    ASSERT_TRUE(Record("wav")) << "no recording started";
+    ASSERT_TRUE(Answer("Return", 15000)) << "no message about the failed write";
+    ASSERT_EQ(program.state(), QProcess::Running);
+    CloseWindow();
+    ExpectCleanEnd();
+
+    const std::vector<std::uint8_t> bytes =
+        testmp3::ReadFile((music + "/record001.wav").toStdString());
+    ASSERT_GT(bytes.size(), 44u + 2 * 352800);
+    EXPECT_LE(bytes.size(), kLimit);
+    EXPECT_EQ(bytes.size() % 4, 0u);  // whole frames behind the 44-byte header
+    EXPECT_EQ(Le32(bytes, 4), bytes.size() - 8);
+    EXPECT_EQ(Le32(bytes, 40), bytes.size() - 44);
+}
+
+TEST_F(FileSizeLimit, AConversionThatReachesTheLimitIsGivenUpAndItsMp3Removed) {
+    // About 6 s of MP3 at 128 kbit/s, of a 20 s source.
+    constexpr rlim_t kLimit = 100000;
+    UseProgram(ZEMBREL_APP);
+    WriteSettings(kWavSettings);
+    ASSERT_TRUE(WriteTone(music + "/tone.wav", 20));
+    Start(kLimit);
+    ASSERT_TRUE(Convert()) << "no conversion started";
+    ASSERT_TRUE(Answer("Return", 30000)) << "no message about the failed write";
+    ASSERT_EQ(program.state(), QProcess::Running);
+    EXPECT_FALSE(QFile::exists(music + "/tone.mp3"));
+    CloseWindow();
+    ExpectCleanEnd();
+}
 
 }  // namespace
