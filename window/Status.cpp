@@ -112,7 +112,7 @@ DWORD WatchDeviceBeforeVista() {
     }
     const DWORD input = BASS_RecordGetInput(w.InputIndex);
     Capture.DeviceName = Device0Name();
-    if (Capture.DeviceName != w.LastDeviceName && !Transport.Recording) {
+    if (Capture.DeviceName != w.LastDeviceName && !Transport.Recording && !Transport.ExitUnderWay) {
         w.LastDeviceName = Capture.DeviceName;
         CloseCaptureDevice();
         BASS_RecordFree();
@@ -148,6 +148,9 @@ bool WatchDeviceFromVista(DWORD& input) {
     input = BASS_RecordGetInput(0);
     if (Capture.DeviceName != Window.FailedMonitorDevice) Window.FailedMonitorDevice.clear();
     const bool changed = Capture.DeviceName != w.LastDeviceName;
+    // An exit or a restart under way has closed the device for good: the capture ring is
+    // released behind it, so no tick opens, sets up or restarts anything any more.
+    if (Transport.ExitUnderWay) return true;
     // A device that appears when none was set up at start-up is opened by InitRecordingDevice.
     if (!(changed && w.LastDeviceName.empty())) OpenMonitorFromTick();
     if (changed && !w.LastDeviceName.empty() && !Transport.Recording && !WindowExists("Sound")) {

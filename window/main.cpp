@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -383,14 +384,19 @@ void ReopenMonitor() {
 }
 
 // The end both ways out share: the mixers closed, the device closed and the settings written.
-// False when a write failed and the user chose to stay; monitoring is then back.
-bool CloseDownAndSave(const std::vector<std::string>& mixerTitles) {
+// False when a write failed and the user chose to stay; monitoring is then back. At the end of
+// the session nobody is there to answer: a failed write is only told on the error stream.
+bool CloseDownAndSave(const std::vector<std::string>& mixerTitles, bool ask = true) {
     CloseMixerWindows(mixerTitles);
     Application->ProcessMessages();
     CloseCaptureDevice();
     try {
         SaveSettings();
     } catch (const std::exception& error) {
+        if (!ask) {
+            std::fprintf(stderr, "%s\n", error.what());
+            return true;
+        }
         if (!QuitWithoutSettings(error)) {
             Transport.ExitUnderWay = false;
             ReopenMonitor();
@@ -406,15 +412,24 @@ void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
     // The question, the stop and the settings' error boxes let messages run: no record command
     // may start a recording from here on, unless the user keeps the window open.
     Transport.ExitUnderWay = true;
-    if (Transport.Recording && MessageDlg("Are you sure you want to interrupt recording?",
-                                          TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrNo) {
+    if (Transport.Recording && !sessionEnding_ &&
+        MessageDlg("Are you sure you want to interrupt recording?", TMsgDlgType::mtConfirmation,
+                   mbYes | mbNo) == mrNo) {
         CanClose = false;
         Transport.ExitUnderWay = false;
         return;
     }
     CancelConversion();
     StopRecording();
-    if (!CloseDownAndSave(kCloseQueryMixerTitles)) CanClose = false;
+    if (!CloseDownAndSave(kCloseQueryMixerTitles, !sessionEnding_)) CanClose = false;
+}
+
+void TForm1::EndSession(TObject*) {
+    // An exit already under way ends the program by itself; one that waited in a box that the
+    // session's end closed has given up, and this close ends it.
+    if (Transport.ExitUnderWay) return;
+    sessionEnding_ = true;
+    close();
 }
 
 void TForm1::menuExitClick(TObject*) {
@@ -439,6 +454,10 @@ void TForm1::FormDestroy(TObject*) {
     // The program may end by a way that did not stop the recording (the restart's termination,
     // a start that ran on under an exit): the file still gets its final sizes.
     FinishRecordingAtExit();
+    // Every way out ends here, the restart's termination too, which closes nothing before: the
+    // device's thread must have stopped writing into the capture ring before the ring is
+    // released after the forms.
+    CloseCaptureDevice();
     Window.IconWav = Window.IconMP3 = Window.IconWMA = nullptr;
     icons_.clear();
     const HWND handle = WindowHandle(this);

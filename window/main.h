@@ -116,6 +116,9 @@ class TForm1 : public VclForm {
     void AppMinimize(TObject* Sender);
     void AppRestore(TObject* Sender);
     void menuExitClick(TObject* Sender = nullptr);
+    // The session ends (logout, shutdown, a signal to end): the window closes through its close
+    // query, which then asks nothing; the recording is stopped and the settings are written.
+    void EndSession(TObject* Sender = nullptr);
 
     // Transport.cpp: the recording timer and the global hot keys; the hot key's id is wParam.
     void TimerRecTimer(TObject* Sender);
@@ -227,6 +230,8 @@ class TForm1 : public VclForm {
     std::vector<std::unique_ptr<TImageList>> imageLists_;
     std::vector<std::unique_ptr<TBitmap>> icons_;
     TColorDialog colorDialog_;
+    // The session is ending: the close query asks nothing.
+    bool sessionEnding_ = false;
 };
 
 extern TForm1* Form1;

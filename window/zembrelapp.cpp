@@ -1,7 +1,10 @@
 // The program: the application object, the forms in their order, and the message loop.
 #include <QApplication>
 #include <QScreen>
+#include <chrono>
+#include <csignal>
 #include <exception>
+#include <thread>
 
 #include "engine/global.h"
 #include "library/Files.h"
@@ -55,7 +58,11 @@ int ProgramMain() {
         form1->move(desktop.center() - QPoint(form1->width() / 2, form1->height() / 2));
     }
     form1->show();
+    // The session's end closes the window through its close query, as a user's close does.
+    Application->OnEndSession = [form1] { form1->EndSession(form1); };
+    Application->WatchSessionEnd();
     const int status = QApplication::exec();
+    Application->OnEndSession = nullptr;
 
     // The forms go in the reverse order of their creation; the main window's destruction
     // releases the hot keys and the audio library.
@@ -67,10 +74,18 @@ int ProgramMain() {
     delete form1;
     ReleaseFilesState();
     ReleaseSharedState();
+#ifdef ZEMBREL_EXIT_DELAY_MS
+    // A test build waits here, so that a thread still writing into what was just released is
+    // caught by the sanitizers instead of racing the process's end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(ZEMBREL_EXIT_DELAY_MS));
+#endif
     return status;
 }
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit (RLIMIT_FSIZE) then fails with EFBIG and ends its
+    // recording or conversion as a full disk does, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     UseFontMapping();
     ZembrelApplication app(argc, argv);
     return ProgramMain();

@@ -21,13 +21,21 @@ class TApplication {
     void ProcessMessages();
     // Ends the message loop.
     void Terminate();
+    // From now on SIGTERM, SIGINT and SIGHUP (a logout, a shutdown, a closed terminal) end the
+    // session: OnEndSession is called on the window thread instead of the process dying.
+    void WatchSessionEnd();
 
     std::function<void()> OnMinimize;
     std::function<void()> OnRestore;
+    // The session ends. Called from the main message loop once every modal box and popup menu
+    // that was open has been closed unanswered, as by Escape, and their own loops have returned.
+    std::function<void()> OnEndSession;
     // Called by ProcessMessages before it runs the events; tests count or act here.
     std::function<void()> OnProcessMessages;
 
   private:
+    void EndSession();
+
     std::string title_;
     TForm* mainForm_ = nullptr;
 };

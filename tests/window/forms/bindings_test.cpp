@@ -65,6 +65,8 @@ TEST(FormBindings, EveryHandlerOfEveryFormIsBoundToAnEvent) {
          "main.ui",
          {// The application's minimise and restore events, set by FormCreate.
           "AppMinimize", "AppRestore",
+          // The application's end of the session, set by the program's main block.
+          "EndSession",
           // The hot-key message, given to the window's message handler by FormCreate.
           "WMHotKey",
           // The charts are made in code, and bound where they are made.

@@ -672,6 +672,19 @@ TEST_F(MainWindow, UnwritableSettingsShowTheErrorAndLetTheUserQuitAnyway) {
     EXPECT_EQ(boxes.size(), 4u);
 }
 
+TEST_F(MainWindow, SessionEndClosesWithoutAskingEvenWhenTheSettingsCannotBeWritten) {
+    create();
+    form1->show();
+    SetSettingsFileName(root + "/no such folder/zembrelapp.INI");
+    Transport.Recording = true;
+    answer = mrNo;  // every question would keep the window open
+    form1->EndSession();
+    EXPECT_FALSE(form1->isVisible());
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_FALSE(Capture.DeviceOpen);
+    Transport.Recording = false;
+}
+
 // --- Format labels and slider scales ---
 
 TEST_F(MainWindow, FormatLabelsShowTheRecordingFormat) {

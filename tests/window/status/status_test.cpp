@@ -323,6 +323,28 @@ TEST_F(Status, DeviceBackWithItsNameIsMonitoredAgainAndWithAnotherNameRestarts) 
     EXPECT_TRUE(Restarted());
 }
 
+// The exits and the restart close the device for good and then let messages run (a question,
+// the error of a failed save): no tick opens it again, moves it or starts a restart, with either
+// generation's watch.
+TEST_F(Status, NoTickOpensTheDeviceOnceAnExitHasBegun) {
+    for (bool vista : {true, false}) {
+        Window.VistaOrLater = vista;
+        Transport.ExitUnderWay = true;
+        CloseCaptureDevice();
+        Ticks(2);
+        RenameDevice(vista ? "USB Microphone" : "Other Card");
+        Ticks(2);
+        EXPECT_FALSE(Capture.DeviceOpen) << vista;
+        EXPECT_EQ(winmm_virtual::OpenHandles(device), 0) << vista;
+        EXPECT_EQ(Window.LastDeviceName, kDevice) << vista;
+        EXPECT_TRUE(started.empty()) << vista;
+        EXPECT_TRUE(messages.empty()) << vista;
+        RenameDevice(kDevice);
+        Transport.ExitUnderWay = false;
+        OpenMonitor();
+    }
+}
+
 class StatusWithoutDevice : public WindowFixture {
   protected:
     void SetUp() override {
@@ -347,6 +369,15 @@ TEST_F(StatusWithoutDevice, DeviceThatAppearsIsSetUpAsAtStartUp) {
     EXPECT_EQ(winmm_virtual::OpenHandles(device), 1);
     EXPECT_TRUE(started.empty());
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(StatusWithoutDevice, DeviceThatAppearsUnderAnExitIsNotSetUp) {
+    Transport.ExitUnderWay = true;
+    AddDevice();
+    UpdateStatus();
+    EXPECT_FALSE(Capture.DeviceOpen);
+    EXPECT_EQ(Window.LastDeviceName, "");
+    EXPECT_EQ(winmm_virtual::OpenHandles(device), 0);
 }
 
 TEST_F(Status, LosingTheDeviceEndsARecordingAndKeepsWhatWasRecorded) {
