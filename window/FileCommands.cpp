@@ -12,12 +12,12 @@
 #include "engine/MP3Record.h"
 #include "engine/global.h"
 #include "library/Files.h"
-#include "platform/bass/bass.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SysUtils.h"
 #include "window/FileGrid.h"
 #include "window/Playback.h"
+#include "window/Transport.h"
 #include "window/convert.h"
 #include "window/main.h"
 
@@ -45,14 +45,6 @@ bool FileExists(const std::string& path, struct stat* st = nullptr) {
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The rename and the delete end a playback of the file before they touch it.
-void StopPlayback() {
-    if (!Transport.Playing) return;
-    BASS_ChannelStop(Playback.PlayStream);
-    BASS_StreamFree(Playback.PlayStream);
-    Transport.Playing = false;
 }
 
 void ListFolder() {

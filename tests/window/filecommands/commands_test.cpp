@@ -66,6 +66,27 @@ class FileCommands : public WindowFixture {
     static void Write(const fs::path& p, const std::string& bytes) {
         testbass::WriteBytes(p, bytes);
     }
+    // The seconds of sound a WAV file's header counts; -1 without a file.
+    static double RecordedSeconds(const fs::path& p) {
+        const std::string bytes = Read(p);
+        if (bytes.size() < 44) return -1;
+        auto le32 = [&](std::size_t at) {
+            std::uint32_t v = 0;
+            for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<std::uint8_t>(bytes[at + k]);
+            return v;
+        };
+        return static_cast<double>(le32(40)) / le32(28);
+    }
+    // Recordings in WAV, whatever the settings file says: the header tells their length.
+    static void RecordWav() {
+        Settings.Wav = true;
+        Settings.MP3 = false;
+    }
+    // F9 after two seconds of recording.
+    void RecordTwoSecondsAndStop() {
+        RecTicks(20);
+        DispatchHotKey(kHotKeyStop);
+    }
 
     std::deque<int> answers;
     std::vector<std::string> questions;
@@ -394,6 +415,48 @@ TEST_F(Convert, ClosingTheWindowOrExitingDuringAConversionCancelsItAndSavesTheSe
         EXPECT_TRUE(fs::exists(ini)) << "the settings were saved";
         EXPECT_TRUE(messages.empty());
     }
+}
+
+// --- The commands and the transport ---
+
+// A paused playback that a command stops is over, pause and all, as after the stop button: the
+// status, F7 and the volume thumb are those of monitoring, and the next recording records.
+TEST_F(FileCommands, APausedPlaybackStoppedByACommandLeavesNoPauseBehind) {
+    Start();
+    RecordWav();
+    struct Case {
+        const char* command;
+        std::optional<std::string> typed;  // the rename's answer; none: Cancel
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"delete", std::nullopt, [] { DeleteCurrentFile(); }},
+        {"rename", "renamed", [] { RenameCurrentFile(); }},
+        {"rename cancelled", std::nullopt, [] { RenameCurrentFile(); }},
+    };
+    for (const Case& c : cases) {
+        WriteWav("take.wav", 44100, 2, 16, 44100);
+        fs::remove(folder / "renamed.wav");
+        Play("take.wav");
+        DispatchHotKey(kHotKeyPause);
+        ASSERT_TRUE(Transport.Paused);
+        typed = c.typed;
+        answers = {mrYes};
+        c.run();
+        EXPECT_FALSE(Transport.Playing) << c.command;
+        EXPECT_FALSE(Transport.Paused) << c.command;
+        UpdateStatus();
+        EXPECT_EQ(Window.StatusText, "Monitoring") << c.command;
+        EXPECT_TRUE(SamePicture(form1->ImageVol, form2->ImageHRec1)) << c.command;
+
+        DispatchHotKey(kHotKeyRecord);
+        ASSERT_TRUE(Transport.Recording) << c.command;
+        const std::string file = Selection.CurrentFile;
+        RecordTwoSecondsAndStop();
+        EXPECT_NEAR(RecordedSeconds(file), 2.0, 0.15) << c.command;
+        fs::remove(file);
+    }
+    EXPECT_EQ(messages, questions);
 }
 
 }  // namespace
