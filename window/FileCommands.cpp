@@ -57,6 +57,8 @@ void ListFolder() {
 }  // namespace
 
 void RenameCurrentFile() {
+    // The file in hand now is the one renamed, whatever a recording started while a box is
+    // open makes CurrentFile.
     const std::string current = Selection.CurrentFile;
     struct stat currentStat {};
     if (!FileExists(current, &currentStat)) return;
@@ -81,7 +83,7 @@ void RenameCurrentFile() {
     if (const int error = RenameFile(current, target); error != 0) {
         ShowMessage("The file " + current + " cannot be renamed to " + target + ": " +
                     std::strerror(error) + ".");
-    } else {
+    } else if (Selection.CurrentFile == current) {
         Selection.CurrentFile = target;
     }
     ListFolder();
@@ -118,9 +120,13 @@ bool RefuseWhileEncoderBusy() {
 }  // namespace
 
 void ConvertCurrentFile() {
-    if (UpperExtension(Selection.CurrentFile) != ".WAV") return;
+    // The file in hand now is the one converted, whatever a recording started during the
+    // question makes CurrentFile.
+    const std::string source = Selection.CurrentFile;
+    if (UpperExtension(source) != ".WAV") return;
     if (RefuseWhileEncoderBusy()) return;
-    const std::string target = ChangeFileExt(Selection.CurrentFile, ".mp3");
+    const std::string target = ChangeFileExt(source, ".mp3");
+    Selection.ConvertSource = source;
     Selection.ConvertTarget = target;
     if (FileExists(target)) {
         if (MessageDlg(target + " already exists.\rDo you want to overwrite it?",
@@ -129,6 +135,7 @@ void ConvertCurrentFile() {
         }
         // The question let the hot keys run: an MP3 recording may hold the encoder now.
         if (RefuseWhileEncoderBusy()) return;
+        Selection.ConvertSource = source;
         Selection.ConvertTarget = target;
     }
     // The target as a full path, for the delete after a cancel: the folder, and so the current

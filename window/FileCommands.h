@@ -1,7 +1,9 @@
 // The three commands on the file in hand, CurrentFile: rename it, delete it, and convert it from
 // WAV to MP3 beside itself with the progress dialog FormConvert. Each lists the folder again
-// afterwards. A rename or a delete that fails says why and leaves CurrentFile as it was. The
-// File menu's and the popup menu's handlers of the three are TForm1's.
+// afterwards. A rename or a delete that fails says why and leaves CurrentFile as it was. Each
+// acts on the file in hand when it was given to its end: a recording that a hot key starts while
+// one of its boxes is open runs, and keeps CurrentFile. The File menu's and the popup menu's
+// handlers of the three are TForm1's.
 #pragma once
 
 #include <functional>

@@ -28,6 +28,7 @@ class FileCommands : public WindowFixture {
             messages.push_back(call.text);
             if ((call.buttons & mbYes) == 0) return mrOk;
             questions.push_back(call.text);
+            if (onQuestion) onQuestion();
             if (answers.empty()) return mrNo;
             const int answer = answers.front();
             answers.pop_front();
@@ -90,6 +91,7 @@ class FileCommands : public WindowFixture {
 
     std::deque<int> answers;
     std::vector<std::string> questions;
+    std::function<void()> onQuestion;  // runs inside each question, before its answer
     std::vector<InputBoxCall> inputs;
     std::optional<std::string> typed;  // the input box's answer; none: Cancel
     TFormConvert* formConvert = nullptr;
@@ -457,6 +459,75 @@ TEST_F(FileCommands, APausedPlaybackStoppedByACommandLeavesNoPauseBehind) {
         fs::remove(file);
     }
     EXPECT_EQ(messages, questions);
+}
+
+// F5 inside a box of a command: the recording starts, keeps CurrentFile and its file, and the
+// command goes on with the file it was given.
+TEST_F(Convert, ARecordingStartedInsideABoxOfACommandKeepsItsFile) {
+    enum class Box { RenameInput, RenameReplace, Delete, ConvertOverwrite };
+    struct Case {
+        const char* name;
+        Box box;
+    };
+    const Case cases[] = {{"rename input", Box::RenameInput},
+                          {"rename replace", Box::RenameReplace},
+                          {"delete", Box::Delete},
+                          {"convert overwrite", Box::ConvertOverwrite}};
+    Start();
+    RecordWav();
+    OnChunk(-1, [] {});
+    for (const Case& c : cases) {
+        for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
+        WriteWav("a.wav", 44100, 2, 16, 44100);
+        const std::string a = Read(folder / "a.wav");
+        Write(folder / "b.wav", std::string(100, 'b'));
+        Write(folder / "a.mp3", std::string(100, 'm'));
+        ScanFolder();
+        messages.clear();
+        questions.clear();
+        shownSource.clear();
+
+        // F5 in the box, then the answer that goes on.
+        const bool inInput = c.box == Box::RenameInput;
+        if (inInput) fs::remove(folder / "b.wav");
+        DialogSystem.InputBox = [inInput](const InputBoxCall&) -> std::string {
+            if (inInput) DispatchHotKey(kHotKeyRecord);
+            return "b";
+        };
+        answers = {mrYes};
+        onQuestion = [inInput] {
+            if (!inInput) DispatchHotKey(kHotKeyRecord);
+        };
+        Selection.CurrentFile = "a.wav";
+        switch (c.box) {
+            case Box::RenameInput:
+            case Box::RenameReplace:
+                RenameCurrentFile();
+                EXPECT_EQ(Read(folder / "b.wav"), a) << c.name;
+                break;
+            case Box::Delete:
+                DeleteCurrentFile();
+                EXPECT_FALSE(fs::exists(folder / "a.wav")) << c.name;
+                break;
+            case Box::ConvertOverwrite: {
+                ConvertCurrentFile();
+                EXPECT_EQ(shownSource, "来源: a.wav");
+                const auto decoded = testmp3::Decode(testmp3::ReadFile(folder / "a.mp3"));
+                ASSERT_TRUE(decoded.ok) << decoded.error;
+                EXPECT_NEAR(static_cast<double>(decoded.Frames()) / decoded.rate, 1.0, 0.1);
+                break;
+            }
+        }
+        onQuestion = nullptr;
+        ASSERT_TRUE(Transport.Recording) << c.name;
+        const std::string recording = (folder / "record001.wav").string();
+        EXPECT_EQ(Selection.CurrentFile, recording) << c.name;
+        EXPECT_EQ(Selection.CurrentFileTitle, "record001.wav") << c.name;
+        RecordTwoSecondsAndStop();
+        EXPECT_EQ(Selection.CurrentFile, recording) << c.name;
+        EXPECT_NEAR(RecordedSeconds(recording), 2.0, 0.15) << c.name;
+        EXPECT_EQ(messages, questions) << c.name;
+    }
 }
 
 }  // namespace
