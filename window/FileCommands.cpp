@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -47,6 +48,66 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The folder part of a path: "." for a bare name.
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether two paths name one directory entry, whether or not it exists: the same name in the
+// same folder, or, on a file system that ignores letter case, the same entry of something that
+// has no other name (two names of a file with hard links are two entries).
+bool SameEntry(const std::string& a, const std::string& b) {
+    struct stat folderA {};
+    struct stat folderB {};
+    if (FileTitleOf(a) == FileTitleOf(b) && ::stat(FolderOf(a).c_str(), &folderA) == 0 &&
+        ::stat(FolderOf(b).c_str(), &folderB) == 0 && SameFile(folderA, folderB)) {
+        return true;
+    }
+    struct stat entryA {};
+    struct stat entryB {};
+    return ::lstat(a.c_str(), &entryA) == 0 && ::lstat(b.c_str(), &entryB) == 0 &&
+           SameFile(entryA, entryB) && entryA.st_nlink == 1;
+}
+
+// The text of the symbolic link at path; empty when it is none.
+std::string LinkText(const std::string& path) {
+    std::string text(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
+    if (length <= 0) return "";
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+// Whether the symbolic link at from, renamed to to, would lead to itself: its chain of links,
+// read from its new folder, comes to the entry it would then take. The rename would replace that
+// entry, the file itself or a link on the way to it, and leave nothing to reach.
+bool WouldLinkToItself(const std::string& from, const std::string& to) {
+    constexpr int kLinkHops = 40;  // the system's own limit on links in a row
+    std::string link = from;
+    std::string folder = FolderOf(to);
+    for (int hop = 0; hop < kLinkHops; ++hop) {
+        struct stat st {};
+        if (::lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+        const std::string text = LinkText(link);
+        if (text.empty()) return false;
+        std::string next = text.front() == '/' ? std::string() : folder + '/';
+        next += text;
+        if (SameEntry(next, to)) return true;
+        // Back at the link's old place, which the rename empties: no file to reach at all.
+        if (SameEntry(next, from)) return false;
+        link = next;
+        folder = FolderOf(next);
+    }
+    return false;
+}
+
+// Why a rename does not happen, as the user is told it.
+std::string CannotRename(const std::string& from, const std::string& to, const std::string& why) {
+    return "The file " + from + " cannot be renamed to " + to + ": " + why + ".";
+}
+
 void ListFolder() {
     Screen->SetCursor(crHourGlass);
     ScanFolder();
@@ -71,6 +132,12 @@ void RenameCurrentFile() {
     if (text == proposed || text.empty()) return;
 
     const std::string target = text + extension;
+    if (WouldLinkToItself(current, target)) {
+        ShowMessage(CannotRename(current, target,
+                                 "it is a link, and under that name it would be a link to "
+                                 "itself"));
+        return;
+    }
     struct stat targetStat {};
     // The same file under another name (a link, or a letter case the file system ignores) is
     // the file itself: nothing to replace.
@@ -81,8 +148,7 @@ void RenameCurrentFile() {
     }
     // The rename replaces the other file in one step: if it fails, that file is still there.
     if (const int error = RenameFile(current, target); error != 0) {
-        ShowMessage("The file " + current + " cannot be renamed to " + target + ": " +
-                    std::strerror(error) + ".");
+        ShowMessage(CannotRename(current, target, std::strerror(error)));
     } else if (Selection.CurrentFile == current) {
         Selection.CurrentFile = target;
     }

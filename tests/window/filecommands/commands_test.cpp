@@ -166,6 +166,63 @@ TEST_F(FileCommands, RenameOfTheSameFileUnderAnotherNameAsksNothingAndLosesNothi
     EXPECT_EQ(Listed(), Names{"alias.wav"});
 }
 
+// A link renamed to a name under which it would lead to itself is refused: onto the file it
+// leads to, onto a link on its way there, and into another folder under the name it holds. Onto
+// another file it is renamed as any file is.
+TEST_F(FileCommands, ALinkIsNeverRenamedToANameUnderWhichItWouldLeadToItself) {
+    WriteWav("real.wav", 44100, 2, 16, 4410);
+    const std::string real = Read(folder / "real.wav");
+    fs::create_symlink("real.wav", folder / "alias.wav");
+    fs::create_symlink("real.wav", folder / "mid.wav");
+    fs::create_symlink("mid.wav", folder / "far.wav");
+    fs::create_directory(folder / "kept");
+    Start();
+    struct Case {
+        const char* from;
+        const char* typed;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"alias.wav", "real", "real.wav"},
+        {"far.wav", "mid", "mid.wav"},
+        {"alias.wav", "kept/real", "kept/real.wav"},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        Selection.CurrentFile = c.from;
+        typed = c.typed;
+        RenameCurrentFile();
+        ASSERT_EQ(messages.size(), 1u) << c.typed;
+        EXPECT_EQ(messages[0], std::string("The file ") + c.from + " cannot be renamed to " + c.to +
+                                   ": it is a link, and under that name it would be a link to "
+                                   "itself.");
+        EXPECT_TRUE(questions.empty());
+        EXPECT_EQ(Selection.CurrentFile, c.from);
+        EXPECT_TRUE(fs::is_symlink(folder / c.from)) << c.from;
+    }
+    EXPECT_FALSE(fs::is_symlink(folder / "real.wav"));
+    EXPECT_EQ(Read(folder / "real.wav"), real);
+    EXPECT_EQ(fs::read_symlink(folder / "mid.wav"), "real.wav");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "kept" / "real.wav")));
+    EXPECT_EQ(Read(folder / "far.wav"), real);
+
+    // Onto another file: asked, and after Yes that file is the link; the file it leads to stays.
+    Write(folder / "other.wav", std::string(100, 'o'));
+    typed = "other";
+    for (int answer : {mrNo, mrYes}) {
+        answers = {answer};
+        Selection.CurrentFile = "alias.wav";
+        RenameCurrentFile();
+        ASSERT_EQ(questions.size(), answer == mrNo ? 1u : 2u);
+        EXPECT_EQ(questions.back(), "other 已存在.\rDo you want to replace it?");
+    }
+    EXPECT_EQ(Selection.CurrentFile, "other.wav");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "alias.wav")));
+    EXPECT_EQ(fs::read_symlink(folder / "other.wav"), "real.wav");
+    EXPECT_EQ(Read(folder / "real.wav"), real);
+    EXPECT_EQ(Listed(), (Names{"far.wav", "mid.wav", "other.wav", "real.wav"}));
+}
+
 TEST_F(FileCommands, RenameWithAFolderInTheNameMovesTheFileOutOfTheList) {
     WriteWav("take.wav", 44100, 2, 16, 4410);
     fs::create_directory(folder / "kept");
