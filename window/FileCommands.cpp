@@ -128,10 +128,16 @@ void RenameCurrentFile() {
     const std::string proposed = current.size() > 4 ? current.substr(0, current.size() - 4) : "";
     const std::string extension = ExtensionOf(current);
     const std::string text = InputBox("重命名文件", "", proposed);
-    // An empty name would make the file a hidden dot file, which the list no longer shows.
     if (text == proposed || text.empty()) return;
 
     const std::string target = text + extension;
+    // The scan skips dot files: the file would drop out of the list for good.
+    if (FileTitleOf(target).starts_with('.')) {
+        ShowMessage(CannotRename(current, target,
+                                 "a name that begins with a dot makes the file hidden, and the "
+                                 "list would no longer show it"));
+        return;
+    }
     if (WouldLinkToItself(current, target)) {
         ShowMessage(CannotRename(current, target,
                                  "it is a link, and under that name it would be a link to "

@@ -20,8 +20,9 @@ extern FileCommandsSystemCalls FileCommandsSystem;
 
 // Asks for a new name in an input box and renames CurrentFile, after asking before it replaces
 // another file. A name that is the same file (a link, another letter case on a file system that
-// ignores it) is renamed without a question, and never deleted. A link renamed to a name under
-// which it would lead to itself is refused with a message.
+// ignores it) is renamed without a question, and never deleted. Refused with a message: a name
+// that begins with a dot (the file would be hidden), and a link renamed to a name under which it
+// would lead to itself.
 void RenameCurrentFile();
 // Asks, stops a playback and deletes CurrentFile.
 void DeleteCurrentFile();

@@ -223,6 +223,32 @@ TEST_F(FileCommands, ALinkIsNeverRenamedToANameUnderWhichItWouldLeadToItself) {
     EXPECT_EQ(Listed(), (Names{"far.wav", "mid.wav", "other.wav", "real.wav"}));
 }
 
+// The scan skips dot files: a name that makes one would take the file out of the list for good.
+TEST_F(FileCommands, ANameThatBeginsWithADotIsRefusedWithTheReason) {
+    WriteWav("take.wav", 44100, 2, 16, 4410);
+    fs::create_directory(folder / "kept");
+    Start();
+    struct Case {
+        const char* typed;
+        const char* to;
+    };
+    const Case cases[] = {{".hidden", ".hidden.wav"}, {"..", "...wav"}, {"kept/", "kept/.wav"}};
+    for (const Case& c : cases) {
+        messages.clear();
+        Selection.CurrentFile = "take.wav";
+        typed = c.typed;
+        RenameCurrentFile();
+        ASSERT_EQ(messages.size(), 1u) << c.typed;
+        EXPECT_EQ(messages[0], std::string("The file take.wav cannot be renamed to ") + c.to +
+                                   ": a name that begins with a dot makes the file hidden, and "
+                                   "the list would no longer show it.");
+        EXPECT_EQ(Selection.CurrentFile, "take.wav");
+    }
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(Listed(), Names{"take.wav"});
+    EXPECT_EQ(fs::directory_iterator(folder / "kept"), fs::directory_iterator());
+}
+
 TEST_F(FileCommands, RenameWithAFolderInTheNameMovesTheFileOutOfTheList) {
     WriteWav("take.wav", 44100, 2, 16, 4410);
     fs::create_directory(folder / "kept");
