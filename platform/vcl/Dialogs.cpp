@@ -51,9 +51,8 @@ int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) {
     }
     QMessageBox box;
     // The application's title, as the form layer's boxes carry it.
-    box.setWindowTitle(Application->Title().empty()
-                           ? QApplication::applicationDisplayName()
-                           : QString::fromStdString(Application->Title()));
+    box.setWindowTitle(Application->Title().empty() ? QApplication::applicationDisplayName()
+                                                    : QString::fromStdString(Application->Title()));
     // The texts break their lines with carriage returns, which a label does not break on.
     QString shown = QString::fromStdString(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -86,8 +85,12 @@ std::string InputBox(const std::string& caption, const std::string& prompt,
     QInputDialog box(QApplication::activeWindow());
     box.setWindowTitle(QString::fromStdString(caption));
     box.setLabelText(QString::fromStdString(prompt));
-    box.setTextValue(QString::fromStdString(text));
+    const QString shown = QString::fromStdString(text);
+    box.setTextValue(shown);
     box.setInputMode(QInputDialog::TextInput);
     if (box.exec() != QDialog::Accepted) return text;
+    // A text that is not valid UTF-8 is shown with replacement characters: left as shown, it
+    // comes back as the bytes it was, not as those characters.
+    if (box.textValue() == shown) return text;
     return box.textValue().toStdString();
 }

@@ -1,10 +1,14 @@
 // The file commands on CurrentFile in the whole window offscreen, each in a scratch recordings
 // folder: the rename with its input box and replace question (cancel, unchanged, onto another
-// file, a case-only rename, a link to the same file, a folder in the name, failures), the
-// delete (No, Yes while playing, a failure), and the conversion to MP3 with its dialog (the
-// extension test, an existing target, cancel by the button and by the close box, the labels,
-// the encoder in use, and the main window closing while it runs).
+// file, a case-only rename, a link to the same file, links that would lead to themselves, a
+// hidden name, a name that is not valid UTF-8, a folder in the name, failures), the delete (No,
+// Yes while playing, a failure), and the conversion to MP3 with its dialog (the extension test,
+// an existing target, cancel by the button and by the close box, the labels, the encoder in
+// use, and the main window closing while it runs); a paused playback that a command stops, and
+// a recording started by F5 inside each box of the three.
+#include <QInputDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <deque>
 #include <fstream>
 #include <optional>
@@ -247,6 +251,52 @@ TEST_F(FileCommands, ANameThatBeginsWithADotIsRefusedWithTheReason) {
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(Listed(), Names{"take.wav"});
     EXPECT_EQ(fs::directory_iterator(folder / "kept"), fs::directory_iterator());
+}
+
+// Names as the folder holds them, bytes that are not UTF-8 included, in the real input box: left
+// as shown (with replacement characters) they rename nothing and replace nothing.
+TEST_F(FileCommands, AnUnchangedNameThatIsNotUtf8RenamesNothing) {
+    const std::string first = "x\xe8", second = "x\xe9";
+    WriteWav(first + ".wav", 44100, 2, 16, 4 * 4410);
+    WriteWav(second + ".wav", 44100, 2, 16, 6 * 4410);
+    const std::string firstBytes = Read(folder / (first + ".wav"));
+    const std::string secondBytes = Read(folder / (second + ".wav"));
+    Start();
+    DialogSystem.InputBox = nullptr;
+    // Answers the real box: OK with the field as shown, or with the text typed. The timer is the
+    // test's own, so that no answer is left behind for another test.
+    std::optional<QString> edit;
+    QString shown;
+    QTimer answering;
+    answering.setSingleShot(true);
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown = box->textValue();
+        if (edit) box->setTextValue(*edit);
+        box->accept();
+    });
+    auto answer = [&] { answering.start(0); };
+    for (const std::string& name : {first, second}) {
+        Selection.CurrentFile = name + ".wav";
+        answer();
+        RenameCurrentFile();
+        EXPECT_EQ(shown, QString::fromUtf8("x\uFFFD"));
+        EXPECT_EQ(Selection.CurrentFile, name + ".wav");
+    }
+    EXPECT_TRUE(questions.empty());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Listed(), (Names{first + ".wav", second + ".wav"}));
+    EXPECT_EQ(Read(folder / (first + ".wav")), firstBytes);
+    EXPECT_EQ(Read(folder / (second + ".wav")), secondBytes);
+
+    // A name typed over it is the name given.
+    edit = QString::fromUtf8("y\u00e9");
+    Selection.CurrentFile = first + ".wav";
+    answer();
+    RenameCurrentFile();
+    EXPECT_EQ(Selection.CurrentFile, "y\xc3\xa9.wav");
+    EXPECT_EQ(Read(folder / "y\xc3\xa9.wav"), firstBytes);
 }
 
 TEST_F(FileCommands, RenameWithAFolderInTheNameMovesTheFileOutOfTheList) {
