@@ -388,7 +388,7 @@ void ConvertWavToMp3() {
 
     // The source goes first: its format decides the encoder's, and a source that cannot be
     // encoded leaves no target behind.
-    const std::string source = Selection.CurrentFile;
+    const std::string source = Selection.ConvertSource;
     // The target is made absolute now: the folder, and so the current directory, may change
     // while the conversion lets window messages run, and only this file may be removed later.
     const std::string target = AbsolutePath(Selection.ConvertTarget);

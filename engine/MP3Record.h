@@ -61,6 +61,6 @@ void DropFullMp3Buffers();
 // second handle; clears Recording.
 void StopMp3Recording();
 
-// Encodes the WAV file CurrentFile into ConvertTarget chunk by chunk, showing the progress and
+// Encodes the WAV file ConvertSource into ConvertTarget chunk by chunk, showing the progress and
 // letting window messages run before each chunk; clearing Converting cancels after the chunk.
 void ConvertWavToMp3();

@@ -32,6 +32,7 @@ void ReleaseSharedState() {
     Release(Selection.CurrentFile);
     Release(Selection.CurrentFileTitle);
     Release(Selection.SelectedFile);
+    Release(Selection.ConvertSource);
     Release(Selection.ConvertTarget);
     Release(Capture.DeviceName);
     for (auto& n : Capture.DeviceNames) Release(n);

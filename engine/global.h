@@ -61,7 +61,8 @@ struct FolderState {
 struct FileSelection {
     std::string CurrentFile;  // bare name of a listed file, or full path of a new recording
     std::string CurrentFileTitle;
-    std::string SelectedFile;  // bare name of the grid row selected last
+    std::string SelectedFile;   // bare name of the grid row selected last
+    std::string ConvertSource;  // the WAV file the conversion reads
     std::string ConvertTarget;
 };
 

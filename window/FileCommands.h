@@ -1,7 +1,9 @@
 // The three commands on the file in hand, CurrentFile: rename it, delete it, and convert it from
 // WAV to MP3 beside itself with the progress dialog FormConvert. Each lists the folder again
-// afterwards. A rename or a delete that fails says why and leaves CurrentFile as it was. The
-// File menu's and the popup menu's handlers of the three are TForm1's.
+// afterwards. A rename or a delete that fails says why and leaves CurrentFile as it was. Each
+// acts on the file in hand when it was given to its end: a recording that a hot key starts while
+// one of its boxes is open runs, and keeps CurrentFile. The File menu's and the popup menu's
+// handlers of the three are TForm1's.
 #pragma once
 
 #include <functional>
@@ -18,7 +20,9 @@ extern FileCommandsSystemCalls FileCommandsSystem;
 
 // Asks for a new name in an input box and renames CurrentFile, after asking before it replaces
 // another file. A name that is the same file (a link, another letter case on a file system that
-// ignores it) is renamed without a question, and never deleted.
+// ignores it) is renamed without a question, and never deleted. Refused with a message: a name
+// that begins with a dot (the file would be hidden), and a link renamed to a name under which it
+// would lead to itself.
 void RenameCurrentFile();
 // Asks, stops a playback and deletes CurrentFile.
 void DeleteCurrentFile();

@@ -266,14 +266,18 @@ void StopAll() {
     if (Transport.Recording) ClassifyFullBuffers();
     Transport.Paused = false;
     if (Transport.Recording) StopRecording();
-    if (Transport.Playing) {
-        BASS_ChannelStop(Playback.PlayStream);
-        BASS_StreamFree(Playback.PlayStream);
-        Transport.Playing = false;
-        // The volume thumb stands for the recording input level again.
-        if (Form1 != nullptr && Form2 != nullptr) {
-            Form1->ImageVol->Picture()->Assign(Form2->ImageHRec1->Picture());
-        }
+    StopPlayback();
+}
+
+void StopPlayback() {
+    if (!Transport.Playing) return;
+    Transport.Paused = false;
+    BASS_ChannelStop(Playback.PlayStream);
+    BASS_StreamFree(Playback.PlayStream);
+    Transport.Playing = false;
+    // The volume thumb stands for the recording input level again.
+    if (Form1 != nullptr && Form2 != nullptr) {
+        Form1->ImageVol->Picture()->Assign(Form2->ImageHRec1->Picture());
     }
 }
 

@@ -45,6 +45,10 @@ void RestartRecording();
 void TogglePause();
 // The stop button, F9 and the choice of another file: ends the recording or the playback.
 void StopAll();
+// Ends a playback, paused or not, as the stop button does: the pause is over, the stream is
+// stopped and released, and the volume thumb stands for the recording input again. Does nothing
+// while no file plays.
+void StopPlayback();
 // The play button: plays CurrentFile when nothing records or plays.
 void PlayIfIdle();
 // Ends a running recording, brings monitoring back and lists the folder again.

@@ -47,7 +47,7 @@ void TFormConvert::Show() {
 }
 
 void TFormConvert::FormShow(TObject*) {
-    LabSource->SetCaption("来源: " + Selection.CurrentFile);
+    LabSource->SetCaption("来源: " + Selection.ConvertSource);
     LabTarget->SetCaption("目标:  " + Selection.ConvertTarget);
 }
 

@@ -137,7 +137,7 @@ void Convert(benchmark::State& state, bool vbr) {
         Settings.MinBitRate = 32;
         Settings.MaxBitRate = 320;
         Settings.VBRQuality = 2;
-        Selection.CurrentFile = source;
+        Selection.ConvertSource = source;
         Selection.ConvertTarget = folder + "/ours.mp3";
         Transport.Converting = true;
         ConvertWavToMp3();

@@ -158,8 +158,12 @@ std::string InputBox(const std::string& caption, const std::string& prompt,
     QInputDialog box(QApplication::activeWindow());
     box.setWindowTitle(QString::fromStdString(caption));
     box.setLabelText(QString::fromStdString(prompt));
-    box.setTextValue(QString::fromStdString(text));
+    const QString shown = QString::fromStdString(text);
+    box.setTextValue(shown);
     box.setInputMode(QInputDialog::TextInput);
     if (box.exec() != QDialog::Accepted) return text;
+    // A text that is not valid UTF-8 is shown with replacement characters: left as shown, it
+    // comes back as the bytes it was, not as those characters.
+    if (box.textValue() == shown) return text;
     return box.textValue().toStdString();
 }

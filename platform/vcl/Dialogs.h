@@ -39,7 +39,8 @@ struct InputBoxCall {
 };
 
 // A box with an edit field and OK and Cancel: the text given back after OK, the text it
-// opened with after Cancel or the close box.
+// opened with after Cancel or the close box, and also after OK when the field was left as it
+// was shown (byte for byte, though the text was not valid UTF-8).
 std::string InputBox(const std::string& caption, const std::string& prompt,
                      const std::string& text);
 

@@ -61,7 +61,7 @@ TEST_F(Mp3Test, CloseErrorOfTheConversionTargetGivesItUp) {
     mp3fixture::WavSpec s;
     s.data = mp3fixture::Pcm16(44100, 2, mp3fixture::TwoTones);
     mp3fixture::WriteFile(source, mp3fixture::BuildWav(s));
-    Selection.CurrentFile = source;
+    Selection.ConvertSource = source;
     Selection.ConvertTarget = target;
     Transport.Converting = true;
     // Armed once the target exists; only its close fails, not the source's.

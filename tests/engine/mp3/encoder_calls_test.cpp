@@ -26,7 +26,7 @@ class EncoderCalls : public Mp3Test {
         ASSERT_NE(recorded, nullptr) << "not the recording library";
         ASSERT_NE(forget, nullptr);
         forget();
-        Selection.CurrentFile = Path("take.wav");
+        Selection.ConvertSource = Path("take.wav");
         Selection.ConvertTarget = Path("take.mp3");
         Transport.Converting = true;
     }
@@ -56,7 +56,7 @@ TEST_P(SamplesPassed, AreTheWholeSamplesOfEachChunk) {
     s.channels = c.channels;
     s.bits = c.bits;
     s.data.assign(c.dataBytes, 0x40);  // an odd-sized data chunk gets its pad byte behind it
-    WriteFile(Selection.CurrentFile, BuildWav(s));
+    WriteFile(Selection.ConvertSource, BuildWav(s));
     onPump = [&] {
         if (pumps == c.cancelAtPump) Transport.Converting = false;
     };

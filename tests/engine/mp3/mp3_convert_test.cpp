@@ -29,7 +29,7 @@ class ConvertTest : public Mp3Test {
         Mp3RecordUi.Label1 = &label;
         source = Path("take.wav");
         target = Path("take.mp3");
-        Selection.CurrentFile = source;
+        Selection.ConvertSource = source;
         Selection.ConvertTarget = target;
         Transport.Converting = true;
         pumpHook = [this] {

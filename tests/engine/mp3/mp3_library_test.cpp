@@ -38,11 +38,11 @@ TEST_F(Mp3Test, RecordingDoesNotStartWithoutAUsableLibrary) {
 }
 
 TEST_F(Mp3Test, ConversionDoesNotStartWithoutAUsableLibrary) {
-    Selection.CurrentFile = Path("take.wav");
+    Selection.ConvertSource = Path("take.wav");
     Selection.ConvertTarget = Path("take.mp3");
     mp3fixture::WavSpec s;
     s.data = mp3fixture::Pcm16(44100, 2, mp3fixture::TwoTones);
-    mp3fixture::WriteFile(Selection.CurrentFile, mp3fixture::BuildWav(s));
+    mp3fixture::WriteFile(Selection.ConvertSource, mp3fixture::BuildWav(s));
     Transport.Converting = true;
     ConvertWavToMp3();
     EXPECT_EQ(messages, std::vector<std::string>{"Lame_enc.dll did not found"});

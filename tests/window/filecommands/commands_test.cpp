@@ -1,10 +1,14 @@
 // The file commands on CurrentFile in the whole window offscreen, each in a scratch recordings
 // folder: the rename with its input box and replace question (cancel, unchanged, onto another
-// file, a case-only rename, a link to the same file, a folder in the name, failures), the
-// delete (No, Yes while playing, a failure), and the conversion to MP3 with its dialog (the
-// extension test, an existing target, cancel by the button and by the close box, the labels,
-// the encoder in use, and the main window closing while it runs).
+// file, a case-only rename, a link to the same file, links that would lead to themselves, a
+// hidden name, a name that is not valid UTF-8, a folder in the name, failures), the delete (No,
+// Yes while playing, a failure), and the conversion to MP3 with its dialog (the extension test,
+// an existing target, cancel by the button and by the close box, the labels, the encoder in
+// use, and the main window closing while it runs); a paused playback that a command stops, and
+// a recording started by F5 inside each box of the three.
+#include <QInputDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <deque>
 #include <fstream>
 #include <optional>
@@ -30,6 +34,7 @@ class FileCommands : public WindowFixture {
             messages.push_back(call.text);
             if ((call.buttons & mbYes) == 0) return mrOk;
             questions.push_back(call.text);
+            if (onQuestion) onQuestion();
             if (answers.empty()) return mrNo;
             const int answer = answers.front();
             answers.pop_front();
@@ -76,9 +81,26 @@ class FileCommands : public WindowFixture {
     static void Write(const fs::path& p, const std::string& bytes) {
         testbass::WriteBytes(p, bytes);
     }
+    // The seconds of sound a WAV file's header counts; -1 without a file.
+    static double RecordedSeconds(const fs::path& p) {
+        const std::string bytes = Read(p);
+        if (bytes.size() < 44) return -1;
+        auto le32 = [&](std::size_t at) {
+            std::uint32_t v = 0;
+            for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<std::uint8_t>(bytes[at + k]);
+            return v;
+        };
+        return static_cast<double>(le32(40)) / le32(28);
+    }
+    // F9 after two seconds of recording.
+    void RecordTwoSecondsAndStop() {
+        RecTicks(20);
+        DispatchHotKey(kHotKeyStop);
+    }
 
     std::deque<int> answers;
     std::vector<std::string> questions;
+    std::function<void()> onQuestion;  // runs inside each question, before its answer
     std::vector<InputBoxCall> inputs;
     std::optional<std::string> typed;  // the input box's answer; none: Cancel
     TFormConvert* formConvert = nullptr;
@@ -151,6 +173,135 @@ TEST_F(FileCommands, RenameOfTheSameFileUnderAnotherNameAsksNothingAndLosesNothi
     }
     EXPECT_FALSE(fs::is_symlink(folder / "alias.wav"));
     EXPECT_EQ(Listed(), Names{"alias.wav"});
+}
+
+// A link renamed to a name under which it would lead to itself is refused: onto the file it
+// leads to, onto a link on its way there, and into another folder under the name it holds. Onto
+// another file it is renamed as any file is.
+TEST_F(FileCommands, ALinkIsNeverRenamedToANameUnderWhichItWouldLeadToItself) {
+    WriteWav("real.wav", 44100, 2, 16, 4410);
+    const std::string real = Read(folder / "real.wav");
+    fs::create_symlink("real.wav", folder / "alias.wav");
+    fs::create_symlink("real.wav", folder / "mid.wav");
+    fs::create_symlink("mid.wav", folder / "far.wav");
+    fs::create_directory(folder / "kept");
+    Start();
+    struct Case {
+        const char* from;
+        const char* typed;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"alias.wav", "real", "real.wav"},
+        {"far.wav", "mid", "mid.wav"},
+        {"alias.wav", "kept/real", "kept/real.wav"},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        Selection.CurrentFile = c.from;
+        typed = c.typed;
+        RenameCurrentFile();
+        ASSERT_EQ(messages.size(), 1u) << c.typed;
+        EXPECT_EQ(messages[0], std::string("The file ") + c.from + " cannot be renamed to " + c.to +
+                                   ": it is a link, and under that name it would be a link to "
+                                   "itself.");
+        EXPECT_TRUE(questions.empty());
+        EXPECT_EQ(Selection.CurrentFile, c.from);
+        EXPECT_TRUE(fs::is_symlink(folder / c.from)) << c.from;
+    }
+    EXPECT_FALSE(fs::is_symlink(folder / "real.wav"));
+    EXPECT_EQ(Read(folder / "real.wav"), real);
+    EXPECT_EQ(fs::read_symlink(folder / "mid.wav"), "real.wav");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "kept" / "real.wav")));
+    EXPECT_EQ(Read(folder / "far.wav"), real);
+
+    // Onto another file: asked, and after Yes that file is the link; the file it leads to stays.
+    Write(folder / "other.wav", std::string(100, 'o'));
+    typed = "other";
+    for (int answer : {mrNo, mrYes}) {
+        answers = {answer};
+        Selection.CurrentFile = "alias.wav";
+        RenameCurrentFile();
+        ASSERT_EQ(questions.size(), answer == mrNo ? 1u : 2u);
+        EXPECT_EQ(questions.back(), "other 已存在.\rDo you want to replace it?");
+    }
+    EXPECT_EQ(Selection.CurrentFile, "other.wav");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "alias.wav")));
+    EXPECT_EQ(fs::read_symlink(folder / "other.wav"), "real.wav");
+    EXPECT_EQ(Read(folder / "real.wav"), real);
+    EXPECT_EQ(Listed(), (Names{"far.wav", "mid.wav", "other.wav", "real.wav"}));
+}
+
+// The scan skips dot files: a name that makes one would take the file out of the list for good.
+TEST_F(FileCommands, ANameThatBeginsWithADotIsRefusedWithTheReason) {
+    WriteWav("take.wav", 44100, 2, 16, 4410);
+    fs::create_directory(folder / "kept");
+    Start();
+    struct Case {
+        const char* typed;
+        const char* to;
+    };
+    const Case cases[] = {{".hidden", ".hidden.wav"}, {"..", "...wav"}, {"kept/", "kept/.wav"}};
+    for (const Case& c : cases) {
+        messages.clear();
+        Selection.CurrentFile = "take.wav";
+        typed = c.typed;
+        RenameCurrentFile();
+        ASSERT_EQ(messages.size(), 1u) << c.typed;
+        EXPECT_EQ(messages[0], std::string("The file take.wav cannot be renamed to ") + c.to +
+                                   ": a name that begins with a dot makes the file hidden, and "
+                                   "the list would no longer show it.");
+        EXPECT_EQ(Selection.CurrentFile, "take.wav");
+    }
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(Listed(), Names{"take.wav"});
+    EXPECT_EQ(fs::directory_iterator(folder / "kept"), fs::directory_iterator());
+}
+
+// Names as the folder holds them, bytes that are not UTF-8 included, in the real input box: left
+// as shown (with replacement characters) they rename nothing and replace nothing.
+TEST_F(FileCommands, AnUnchangedNameThatIsNotUtf8RenamesNothing) {
+    const std::string first = "x\xe8", second = "x\xe9";
+    WriteWav(first + ".wav", 44100, 2, 16, 4 * 4410);
+    WriteWav(second + ".wav", 44100, 2, 16, 6 * 4410);
+    const std::string firstBytes = Read(folder / (first + ".wav"));
+    const std::string secondBytes = Read(folder / (second + ".wav"));
+    Start();
+    DialogSystem.InputBox = nullptr;
+    // Answers the real box: OK with the field as shown, or with the text typed. The timer is the
+    // test's own, so that no answer is left behind for another test.
+    std::optional<QString> edit;
+    QString shown;
+    QTimer answering;
+    answering.setSingleShot(true);
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown = box->textValue();
+        if (edit) box->setTextValue(*edit);
+        box->accept();
+    });
+    auto answer = [&] { answering.start(0); };
+    for (const std::string& name : {first, second}) {
+        Selection.CurrentFile = name + ".wav";
+        answer();
+        RenameCurrentFile();
+        EXPECT_EQ(shown, QString::fromUtf8("x\uFFFD"));
+        EXPECT_EQ(Selection.CurrentFile, name + ".wav");
+    }
+    EXPECT_TRUE(questions.empty());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Listed(), (Names{first + ".wav", second + ".wav"}));
+    EXPECT_EQ(Read(folder / (first + ".wav")), firstBytes);
+    EXPECT_EQ(Read(folder / (second + ".wav")), secondBytes);
+
+    // A name typed over it is the name given.
+    edit = QString::fromUtf8("y\u00e9");
+    Selection.CurrentFile = first + ".wav";
+    answer();
+    RenameCurrentFile();
+    EXPECT_EQ(Selection.CurrentFile, "y\xc3\xa9.wav");
+    EXPECT_EQ(Read(folder / "y\xc3\xa9.wav"), firstBytes);
 }
 
 TEST_F(FileCommands, RenameWithAFolderInTheNameMovesTheFileOutOfTheList) {
@@ -511,6 +662,117 @@ TEST_F(FileCommands, ARecordingStartedInsideTheRenameBoxIsNotReplacedByTheRename
     RecTicks(5);
     StopRecording();
     EXPECT_EQ(fs::file_size(folder / "record001.wav"), 44u + 5 * 17640);
+}
+
+// --- The commands and the transport ---
+
+// A paused playback that a command stops is over, pause and all, as after the stop button: the
+// status, F7 and the volume thumb are those of monitoring, and the next recording records.
+TEST_F(FileCommands, APausedPlaybackStoppedByACommandLeavesNoPauseBehind) {
+    Start();
+    RecordWav();
+    struct Case {
+        const char* command;
+        std::optional<std::string> typed;  // the rename's answer; none: Cancel
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"delete", std::nullopt, [] { DeleteCurrentFile(); }},
+        {"rename", "renamed", [] { RenameCurrentFile(); }},
+        {"rename cancelled", std::nullopt, [] { RenameCurrentFile(); }},
+    };
+    for (const Case& c : cases) {
+        WriteWav("take.wav", 44100, 2, 16, 44100);
+        fs::remove(folder / "renamed.wav");
+        Play("take.wav");
+        DispatchHotKey(kHotKeyPause);
+        ASSERT_TRUE(Transport.Paused);
+        typed = c.typed;
+        answers = {mrYes};
+        c.run();
+        EXPECT_FALSE(Transport.Playing) << c.command;
+        EXPECT_FALSE(Transport.Paused) << c.command;
+        UpdateStatus();
+        EXPECT_EQ(Window.StatusText, "Monitoring") << c.command;
+        EXPECT_TRUE(SamePicture(form1->ImageVol, form2->ImageHRec1)) << c.command;
+
+        DispatchHotKey(kHotKeyRecord);
+        ASSERT_TRUE(Transport.Recording) << c.command;
+        const std::string file = Selection.CurrentFile;
+        RecordTwoSecondsAndStop();
+        EXPECT_NEAR(RecordedSeconds(file), 2.0, 0.15) << c.command;
+        fs::remove(file);
+    }
+    EXPECT_EQ(messages, questions);
+}
+
+// F5 inside a box of a command: the recording starts, keeps CurrentFile and its file, and the
+// command goes on with the file it was given.
+TEST_F(Convert, ARecordingStartedInsideABoxOfACommandKeepsItsFile) {
+    enum class Box { RenameInput, RenameReplace, Delete, ConvertOverwrite };
+    struct Case {
+        const char* name;
+        Box box;
+    };
+    const Case cases[] = {{"rename input", Box::RenameInput},
+                          {"rename replace", Box::RenameReplace},
+                          {"delete", Box::Delete},
+                          {"convert overwrite", Box::ConvertOverwrite}};
+    Start();
+    RecordWav();
+    OnChunk(-1, [] {});
+    for (const Case& c : cases) {
+        for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
+        WriteWav("a.wav", 44100, 2, 16, 44100);
+        const std::string a = Read(folder / "a.wav");
+        Write(folder / "b.wav", std::string(100, 'b'));
+        Write(folder / "a.mp3", std::string(100, 'm'));
+        ScanFolder();
+        messages.clear();
+        questions.clear();
+        shownSource.clear();
+
+        // F5 in the box, then the answer that goes on.
+        const bool inInput = c.box == Box::RenameInput;
+        if (inInput) fs::remove(folder / "b.wav");
+        DialogSystem.InputBox = [inInput](const InputBoxCall&) -> std::string {
+            if (inInput) DispatchHotKey(kHotKeyRecord);
+            return "b";
+        };
+        answers = {mrYes};
+        onQuestion = [inInput] {
+            if (!inInput) DispatchHotKey(kHotKeyRecord);
+        };
+        Selection.CurrentFile = "a.wav";
+        switch (c.box) {
+            case Box::RenameInput:
+            case Box::RenameReplace:
+                RenameCurrentFile();
+                EXPECT_EQ(Read(folder / "b.wav"), a) << c.name;
+                break;
+            case Box::Delete:
+                DeleteCurrentFile();
+                EXPECT_FALSE(fs::exists(folder / "a.wav")) << c.name;
+                break;
+            case Box::ConvertOverwrite: {
+                ConvertCurrentFile();
+                EXPECT_EQ(shownSource, "来源: a.wav");
+                const auto decoded = testmp3::Decode(testmp3::ReadFile(folder / "a.mp3"));
+                ASSERT_TRUE(decoded.ok) << decoded.error;
+                EXPECT_NEAR(static_cast<double>(decoded.Frames()) / decoded.rate, 1.0, 0.1);
+                break;
+            }
+        }
+        onQuestion = nullptr;
+        ASSERT_TRUE(Transport.Recording) << c.name;
+        const std::string recording = (folder / "record001.wav").string();
+        EXPECT_EQ(Selection.CurrentFile, recording) << c.name;
+        EXPECT_EQ(Selection.CurrentFileTitle, "record001.wav") << c.name;
+        RecordTwoSecondsAndStop();
+        EXPECT_EQ(Selection.CurrentFile, recording) << c.name;
+        EXPECT_NEAR(RecordedSeconds(recording), 2.0, 0.15) << c.name;
+        EXPECT_EQ(messages, questions) << c.name;
+    }
 }
 
 }  // namespace
