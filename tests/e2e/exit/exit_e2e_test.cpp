@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -416,16 +417,27 @@ TEST_P(SessionEnd, FinishesTheRecordingWritesTheSettingsAndEndsWithoutAsking) {
     QThread::msleep(700);
     ASSERT_TRUE(Record(c.mp3 ? "mp3" : "wav")) << "no recording started";
     // The caption names the file at the first status tick after the start; the audio reaches the
-    // ring somewhat later and a stop keeps only whole buffers. The ring's halves are 2 s: a
-    // recording that keeps only its last half is far shorter.
+    // ring somewhat later (much later on a busy machine) and a stop keeps only whole buffers. A
+    // WAV's first half (2 s) is in its file once the file holds more than its header: the time
+    // is counted from there. A recording that keeps only its last flushed half is far shorter.
+    const std::string take = (music + "/record001." + (c.mp3 ? "mp3" : "wav")).toStdString();
+    double recorded = 0;
+    if (!c.mp3) {
+        QElapsedTimer waited;
+        waited.start();
+        while (QFileInfo(QString::fromStdString(take)).size() <= 44 && waited.elapsed() < 10000) {
+            QThread::msleep(20);
+        }
+        ASSERT_GT(QFileInfo(QString::fromStdString(take)).size(), 44) << "no half written";
+        recorded = 2.0;
+    }
     QElapsedTimer recording;
     recording.start();
-    QThread::msleep(3600);
-    const double recorded = recording.elapsed() / 1000.0;
+    QThread::msleep(c.mp3 ? 3600 : 1600);
+    recorded += recording.elapsed() / 1000.0;
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), c.signal), 0);
     ExpectCleanEnd();
 
-    const std::string take = (music + "/record001." + (c.mp3 ? "mp3" : "wav")).toStdString();
     const std::vector<std::uint8_t> bytes = testmp3::ReadFile(take);
     double seconds = 0;
     if (c.mp3) {
