@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -89,6 +90,33 @@ bool RunUnprivileged(const std::function<bool()>& step) {
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string IniValue(const std::string& path, const std::string& section, const std::string& key) {
+    std::string gbk = ReadFile(path);
+    std::string text(gbk.size() * 2 + 1, '\0');
+    iconv_t cd = ::iconv_open("UTF-8", "GBK");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
+    char* in = gbk.data();
+    std::size_t inLeft = gbk.size();
+    char* out = text.data();
+    std::size_t outLeft = text.size();
+    const std::size_t done = ::iconv(cd, &in, &inLeft, &out, &outLeft);
+    ::iconv_close(cd);
+    if (done == static_cast<std::size_t>(-1)) throw std::runtime_error("not GBK: " + path);
+    text.resize(text.size() - outLeft);
+
+    std::istringstream lines(text);
+    std::string line, current;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.front() == '[') {
+            current = line.substr(1, line.size() - 2);
+        } else if (current == section && line.rfind(key + "=", 0) == 0) {
+            return line.substr(key.size() + 1);
+        }
+    }
+    return "(missing)";
 }
 
 }  // namespace testfiles

@@ -29,6 +29,10 @@ bool Exists(const std::string& path);
 void SetLocalMTime(const std::string& path, int year, int month, int day, int hour, int minute,
                    int second);
 
+// The value of a key in a section of a settings file, which is in the GBK code page (its Chinese
+// section names included), as UTF-8 text; "(missing)" where the key is not there.
+std::string IniValue(const std::string& path, const std::string& section, const std::string& key);
+
 // Runs step in a child process; under root the child first becomes user and group 65534, so
 // that file permissions apply to it. Returns the step's result (false when the child fails).
 bool RunUnprivileged(const std::function<bool()>& step);

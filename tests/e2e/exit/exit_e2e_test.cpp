@@ -24,12 +24,12 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/win/Windows.h"
 #include "tests/support/environment.h"
+#include "tests/support/files.h"
 #include "tests/support/mp3.h"
 
 namespace {
@@ -93,24 +93,6 @@ bool Gone(qint64 pid) {
 std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
            (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-
-// The settings file's value of a key in a section; the file is in the GBK code page.
-std::string IniValue(const QString& path, const std::string& section, const std::string& key) {
-    QProcess convert;
-    convert.start("iconv", {"-f", "GBK", "-t", "UTF-8", path});
-    convert.waitForFinished(5000);
-    std::istringstream lines(convert.readAllStandardOutput().toStdString());
-    std::string line, current;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line.front() == '[') {
-            current = line.substr(1, line.size() - 2);
-        } else if (current == section && line.rfind(key + "=", 0) == 0) {
-            return line.substr(key.size() + 1);
-        }
-    }
-    return "(missing)";
 }
 
 // A 16-bit stereo WAV of a steady tone at 44100 Hz.
@@ -381,7 +363,7 @@ TEST_P(WayOut, ClosesTheCaptureDeviceBeforeTheRingIsReleased) {
     }
     ExpectCleanEnd();
     if (!c.saveFails) {
-        EXPECT_EQ(IniValue(ini, "文件夹", "名称"), music.toStdString());
+        EXPECT_EQ(testfiles::IniValue(ini.toStdString(), "文件夹", "名称"), music.toStdString());
     }
 }
 
@@ -454,7 +436,7 @@ TEST_P(SessionEnd, FinishesTheRecordingWritesTheSettingsAndEndsWithoutAsking) {
     EXPECT_GT(seconds, recorded - 0.8) << "the end of the recording is lost";
     EXPECT_LT(seconds, recorded + 1.0);
     // The settings were written: the folder the program found missing is the music folder.
-    EXPECT_EQ(IniValue(ini, "文件夹", "名称"), music.toStdString());
+    EXPECT_EQ(testfiles::IniValue(ini.toStdString(), "文件夹", "名称"), music.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SessionEnd,
@@ -479,7 +461,7 @@ TEST_F(Conversion, SessionEndCancelsItAsTheExitDoesAndWritesTheSettings) {
     ExpectCleanEnd();
     EXPECT_FALSE(QFile::exists(music + "/tone.mp3"));
     EXPECT_TRUE(QFile::exists(music + "/tone.wav"));
-    EXPECT_EQ(IniValue(ini, "文件夹", "名称"), music.toStdString());
+    EXPECT_EQ(testfiles::IniValue(ini.toStdString(), "文件夹", "名称"), music.toStdString());
 }
 
 // --- A file-size limit ends a recording or a conversion as a full disk does ---

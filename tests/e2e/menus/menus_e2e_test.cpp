@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "tests/support/environment.h"
+#include "tests/support/files.h"
 #include "tests/support/winmm.h"
 
 namespace {
@@ -121,25 +122,6 @@ std::string ReadText(const QString& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// The settings file's value of a key in a section, as text; the file is in the system's
-// GBK code page, its Chinese section names included.
-std::string IniValue(const QString& path, const std::string& section, const std::string& key) {
-    QProcess convert;
-    convert.start("iconv", {"-f", "GBK", "-t", "UTF-8", path});
-    convert.waitForFinished(5000);
-    std::istringstream lines(convert.readAllStandardOutput().toStdString());
-    std::string line, current;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line.front() == '[') {
-            current = line.substr(1, line.size() - 2);
-        } else if (current == section && line.rfind(key + "=", 0) == 0) {
-            return line.substr(key.size() + 1);
-        }
-    }
-    return "(missing)";
 }
 
 // Pixels that differ by more than a little between two pictures of the same size.
@@ -394,12 +376,13 @@ TEST_F(Recorder, ChoicesMadeThroughTheMenusWorkAndAreInTheSettingsAfterExit) {
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAll().toStdString();
 
-    EXPECT_EQ(IniValue(ini, "文件夹", "名称"), music.toStdString());
-    EXPECT_EQ(IniValue(ini, "最近文件夹", "Folder1"), takes.toStdString());
-    EXPECT_EQ(IniValue(ini, "Settings", "Envelope"), "0");
-    EXPECT_EQ(IniValue(ini, "Colors", "Left"), std::to_string(kLeftColourStored));
-    EXPECT_EQ(IniValue(ini, "Record Settings", "Wav"), "0");
-    EXPECT_EQ(IniValue(ini, "Record Settings", "MP3"), "1");
+    EXPECT_EQ(testfiles::IniValue(ini.toStdString(), "文件夹", "名称"), music.toStdString());
+    EXPECT_EQ(testfiles::IniValue(ini.toStdString(), "最近文件夹", "Folder1"), takes.toStdString());
+    EXPECT_EQ(testfiles::IniValue(ini.toStdString(), "Settings", "Envelope"), "0");
+    EXPECT_EQ(testfiles::IniValue(ini.toStdString(), "Colors", "Left"),
+              std::to_string(kLeftColourStored));
+    EXPECT_EQ(testfiles::IniValue(ini.toStdString(), "Record Settings", "Wav"), "0");
+    EXPECT_EQ(testfiles::IniValue(ini.toStdString(), "Record Settings", "MP3"), "1");
 }
 
 }  // namespace
