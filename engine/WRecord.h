@@ -66,8 +66,9 @@ void RestartWavFile();
 // the recording now, as the next poll would end it. The stop waits the same way.
 void WaitForWavWriter();
 // The polls of 100 ms in a row in which a recording's handle may deliver nothing before its
-// device counts as gone (a source suspended or stuck for good): five seconds, far longer than a
-// live source keeps quiet between the blocks it hands over.
+// device counts as gone (a source suspended or stuck for good): five seconds, well above the
+// two seconds a live source that hands its audio over in blocks (the server's sine source)
+// keeps quiet between them.
 constexpr std::int32_t kSilentInputPolls = 50;
 // A recording's poll notes where its handle stands: a position that moved (a reset's 0 too)
 // starts the count of still polls afresh.

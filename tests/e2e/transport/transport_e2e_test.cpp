@@ -1,8 +1,8 @@
 // The recorder's window under the private X display, on the private sound server, driven by
 // the hot keys as a user presses them (xdotool through the X server, which hands them to the
 // window's grab on the root window): a recording of a known signal with a pause in it, as WAV
-// and as MP3, a recording whose source is removed from the server or suspended, and the charts
-// moving while monitoring.
+// and as MP3, a recording whose source is removed from the server or suspended, one from a source
+// that delivers in blocks seconds apart, and the charts moving while monitoring.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -482,6 +482,31 @@ TEST_F(WholeWindow, ASuspendedSourceEndsTheRecordingSecondsLater) {
     const auto bytes = wrecord_test::ReadAll(file);
     EXPECT_EQ(wrecord_test::Le32(bytes, 40), bytes.size() - 44);
     EXPECT_NEAR(static_cast<double>(info.frames) / kRate, Seconds(suspended - start), 0.25);
+}
+
+// The server's sine source hands its audio over in blocks two seconds apart: a recording from it
+// runs on past the seconds of silence that end one, without a message, until F9.
+TEST_F(WholeWindow, ASourceThatDeliversInBlocksSecondsApartKeepsRecording) {
+    testwinmm::SineSource sine(kRate, 441);
+    ASSERT_TRUE(sine.Loaded());
+    auto sineIsDevice0 = [] {
+        WAVEINCAPSA caps{};
+        return waveInGetDevCapsA(0, &caps, kWaveInCapsSize) == 0 &&
+               std::string(caps.szPname) == testwinmm::SineSource::kDescription;
+    };
+    ASSERT_TRUE(PumpUntil(sineIsDevice0, 5s)) << "the sine source is not device 0";
+    Start(false);
+
+    Press("F5");
+    ASSERT_TRUE(PumpUntil([] { return Transport.Recording; }, 3s)) << "F5 did not record";
+    const std::string file = Selection.CurrentFile;
+    Pump(std::chrono::milliseconds(kSilentInputPolls * 100 + 3000));
+    EXPECT_TRUE(Transport.Recording) << "a live source ended the recording";
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    Press("F9");
+    ASSERT_TRUE(PumpUntil([] { return !Transport.Recording; }, 3s)) << "F9 did not stop";
+    const auto info = wrecord_test::ReadSoundFile(file);
+    EXPECT_GT(static_cast<double>(info.frames) / kRate, kSilentInputPolls * 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, WholeWindowSourceGone, ::testing::Values(false, true),
