@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/WRecord.h"
 #include "engine/WavHeader.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
@@ -271,6 +272,7 @@ void StartMp3Recording() {
     f.wBitsPerSample = 16;
     f.cbSize = 0;
     M.Mp3Sequence = 0;
+    M.Mp3Input = InputProgress();
 
     MMRESULT opened = waveInOpen(&M.Mp3WaveIn, 0, M.Mp3WaveFormat.get(), 0, 0, 0);
     if (opened == MMSYSERR_NOERROR) {
@@ -322,6 +324,7 @@ void StartMp3Recording() {
 
 void PollMp3Recording() {
     if (!M.Mp3DeviceOpen || !E.LameStreamOpen || E.LameUser != Mp3EncoderUser::Recording) return;
+    NoteInputProgress(M.Mp3WaveIn, M.Mp3Input);
     if (M.Mp3Stream && M.Mp3Stream->Removed()) {
         EndAfterWriteFailure("The file \"" + M.Mp3Stream->FileName() + "\" has been removed.");
         return;
@@ -362,6 +365,7 @@ void DropFullMp3Buffers() {
     if (!M.Mp3DeviceOpen) return;
     // The reset gives back every buffer and empties what the device kept for lack of one.
     waveInReset(M.Mp3WaveIn);
+    M.Mp3Input = InputProgress();
     for (WAVEHDR& h : M.Mp3WaveHeaders) RequeueMp3Buffer(h);
     waveInStart(M.Mp3WaveIn);
 }

@@ -437,6 +437,9 @@ void CloseCaptureDevice() {
 
 void PollCapture() {
     if (!Capture.DeviceOpen) return;
+    if (Transport.Recording && RecordsWav()) {
+        NoteInputProgress(Capture.WaveIn, Capture.RecordingInput);
+    }
     recordingEnded = false;
     EndAfterWriterFailure();
     Capture.CurrentBuffer = -1;
@@ -543,6 +546,7 @@ void StartWavRecording() {
     Transport.Recording = true;
     Capture.BufferSequence = 0;
     Capture.LastShownSequence = 0;
+    Capture.RecordingInput = InputProgress();
     WavWriter.DataSize = 0;
     WavWriter.AppendedBytes = 0;
     BuildWavHeader();
@@ -609,6 +613,7 @@ void RestartWavFile() {
     // back every buffer and empties what the device kept, and the whole ring is queued afresh.
     if (Capture.DeviceOpen) {
         waveInReset(Capture.WaveIn);
+        Capture.RecordingInput = InputProgress();
         for (int i = 0; i < kRingBuffers; ++i) QueueCaptureBuffer(i);
         waveInStart(Capture.WaveIn);
     }
@@ -627,6 +632,34 @@ void WaitForWavWriter() {
         recordingEnded = false;
         ReturnToMonitoring(std::string(std::move(endMessage)));
     }
+}
+
+void NoteInputProgress(HWAVEIN handle, InputProgress& progress) {
+    MMTIME time{};
+    time.wType = TIME_BYTES;
+    // A handle whose device has gone reports no position; RecordingInputLost asks it again.
+    if (waveInGetPosition(handle, &time, kMmTimeSize) != MMSYSERR_NOERROR) return;
+    if (time.u.cb != progress.Position) {
+        progress.Position = time.u.cb;
+        progress.StillPolls = 0;
+    } else if (progress.StillPolls < kSilentInputPolls) {
+        ++progress.StillPolls;
+    }
+}
+
+bool RecordingInputLost() {
+    if (!Transport.Recording) return false;
+    auto lost = [](HWAVEIN handle, const InputProgress& progress) {
+        MMTIME time{};
+        time.wType = TIME_BYTES;
+        return waveInGetPosition(handle, &time, kMmTimeSize) != MMSYSERR_NOERROR ||
+               progress.StillPolls >= kSilentInputPolls;
+    };
+    // An MP3 recording whose second handle never opened runs without input until it is stopped.
+    if (Mp3Encoder.LameUser == Mp3EncoderUser::Recording) {
+        return Mp3Capture.Mp3DeviceOpen && lost(Mp3Capture.Mp3WaveIn, Mp3Capture.Mp3Input);
+    }
+    return RecordsWav() && Capture.DeviceOpen && lost(Capture.WaveIn, Capture.RecordingInput);
 }
 
 void ClassifyFullBuffers() {

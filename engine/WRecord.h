@@ -65,6 +65,19 @@ void RestartWavFile();
 // Waits until the WAV file's writer thread has done all it was handed; a failure it met ends
 // the recording now, as the next poll would end it. The stop waits the same way.
 void WaitForWavWriter();
+// The polls of 100 ms in a row in which a recording's handle may deliver nothing before its
+// device counts as gone (a source suspended or stuck for good): five seconds, well above the
+// two seconds a live source that hands its audio over in blocks (the server's sine source)
+// keeps quiet between them.
+constexpr std::int32_t kSilentInputPolls = 50;
+// A recording's poll notes where its handle stands: a position that moved (a reset's 0 too)
+// starts the count of still polls afresh.
+void NoteInputProgress(HWAVEIN handle, InputProgress& progress);
+// Whether the device the running recording captures from has gone: its handle says so (the
+// source removed, the stream ended by the server, the server lost), or it has delivered nothing
+// for kSilentInputPolls polls. The status tick then ends the recording, keeping what it holds.
+bool RecordingInputLost();
+
 // Marks each full buffer not yet classified as recorded or paused by Paused as it stands; the
 // pause and stop commands call it before they change Paused.
 void ClassifyFullBuffers();

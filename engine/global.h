@@ -82,6 +82,13 @@ struct FileListState {
 constexpr int kRingBuffers = 40;
 constexpr int kHalfBuffers = 20;
 
+// What a recording's polls have seen of its wave-input handle (WRecord): the position it last
+// reported, in bytes, and how many polls in a row have found it there since.
+struct InputProgress {
+    DWORD Position = 0;
+    std::int32_t StillPolls = 0;
+};
+
 // The wave-input device that monitors and records WAV.
 struct CaptureState {
     HWAVEIN WaveIn = nullptr;
@@ -105,6 +112,7 @@ struct CaptureState {
     // buffer has been shown), and whether a recording writes it (kBuffer* in WRecord.h).
     std::array<std::uint32_t, kRingBuffers> BufferSequences{};
     std::array<std::int8_t, kRingBuffers> BufferClass{};
+    InputProgress RecordingInput;  // the handle's, while a WAV recording runs
 };
 
 struct WavWriterState {
@@ -128,6 +136,7 @@ struct Mp3CaptureState {
     std::uint16_t Mp3BlockAlign = 0;
     HWAVEIN Mp3WaveIn = nullptr;
     bool Mp3DeviceOpen = false;
+    InputProgress Mp3Input;
 };
 
 // Which operation holds the encoder: a live MP3 recording or a conversion, never both.

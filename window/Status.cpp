@@ -39,6 +39,11 @@ constexpr TColor kRecordingFileDark = RGB(150, 0, 0);
 // so that the message does not come back every half second.
 bool monitorOpenUnderWay = false;
 
+// While a recording is ended for its lost device (the stop's own messages and the message that
+// the device has gone let ticks run), the ticks under it neither end it again nor watch device 0;
+// the watch goes on, with a restart if device 0 has changed, once the message is closed.
+bool deviceGoneEndUnderWay = false;
+
 bool WindowExists(const std::string& title) {
     if (StatusSystem.WindowExists) return StatusSystem.WindowExists(title);
     return FindWindowA(nullptr, title.c_str()) != nullptr;
@@ -65,12 +70,16 @@ void OpenMonitorFromTick() {
     if (!Capture.DeviceOpen) Window.FailedMonitorDevice = name;
 }
 
-// The last device went away under a running recording: it ends here as a stop would end it,
-// with everything captured up to now in its file, before the device is closed.
+// The last device, or the recording's own, went away under a running recording: it ends here as
+// a stop would end it, with everything captured up to now in its file, and the device is closed.
+// Monitoring comes back on device 0 as it stands once the message is closed.
 void EndRecordingWithoutDevice() {
+    deviceGoneEndUnderWay = true;
     const std::string title = Selection.CurrentFileTitle;
+    // Monitoring, beside an MP3 recording on the same device, goes with it.
     if (Mp3Encoder.LameUser == Mp3EncoderUser::Recording) {
         StopMp3Recording();
+        CloseCaptureDevice();
         if (Mp3RecordWindow.RecordingEnded) Mp3RecordWindow.RecordingEnded();
     } else {
         StopWavRecording();
@@ -81,6 +90,17 @@ void EndRecordingWithoutDevice() {
     Transport.Paused = false;
     ShowMessage("The recording device has gone. The recording has been stopped; " + title +
                 " keeps what was recorded.");
+    deviceGoneEndUnderWay = false;
+    if (!Transport.ExitUnderWay && waveInGetNumDevs() >= 1) OpenMonitorFromTick();
+}
+
+// The recording's own device went away (its source removed, its stream ended by the server) or
+// has delivered nothing for seconds, whichever devices remain. A start or a stop under way (both
+// let messages run) is left to finish; the next tick looks again.
+void EndRecordingWhoseInputIsLost() {
+    if (!Transport.Recording || deviceGoneEndUnderWay) return;
+    if (RecordingStartUnderWay() || RecordingStopUnderWay()) return;
+    if (RecordingInputLost()) EndRecordingWithoutDevice();
 }
 
 // Device 0 changed from Windows 6 on: the program starts itself again. This instance lets go of
@@ -212,16 +232,20 @@ void UpdateStatus() {
         }
     }
 
-    // 6. and 7. The watch on device 0.
+    // 6. and 7. The watch on device 0, after the end of a recording whose device has gone.
+    EndRecordingWhoseInputIsLost();
     bool haveInput = false;
     DWORD input = kBassFailed;
-    if (!w.VistaOrLater) {
-        if (waveInGetNumDevs() >= 1) {
-            input = WatchDeviceBeforeVista();
-            haveInput = true;
+    // A tick under the end of such a recording leaves the watch alone.
+    if (!deviceGoneEndUnderWay) {
+        if (!w.VistaOrLater) {
+            if (waveInGetNumDevs() >= 1) {
+                input = WatchDeviceBeforeVista();
+                haveInput = true;
+            }
+        } else {
+            haveInput = WatchDeviceFromVista(input);
         }
-    } else {
-        haveInput = WatchDeviceFromVista(input);
     }
 
     // 8. The volume thumb: the output volume while a file plays, else the input's level.

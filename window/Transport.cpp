@@ -145,6 +145,10 @@ bool RecordingStartUnderWay() {
     return startUnderWay;
 }
 
+bool RecordingStopUnderWay() {
+    return stopUnderWay;
+}
+
 void StartRecording() {
     if (startUnderWay || stopUnderWay || Transport.ExitUnderWay) return;
     if (Transport.Recording || Transport.Playing) return;

@@ -64,6 +64,8 @@ bool NextRecordFileName();
 void ShowElapsedTime();
 // Whether StartRecording is between its first and its last step (it lets window messages run).
 bool RecordingStartUnderWay();
+// Whether StopRecording is between its first and its last step (it lets window messages run).
+bool RecordingStopUnderWay();
 
 // The recording file name of counter n with the given extension: "record001.wav".
 std::string RecordFileTitle(std::int32_t n, const std::string& extension);

@@ -37,11 +37,18 @@ class InputQueue {
     void Add(WAVEHDR* header);
     // Captured bytes go into the queued buffers from now on.
     void Start();
-    // Stops taking bytes, empties the store and returns every queued buffer, the one being filled
-    // with what it holds.
+    // Stops taking bytes, empties the store, sets the position to 0 and returns every queued
+    // buffer, the one being filled with what it holds.
     void Reset();
     bool Empty() const;
     bool Running() const { return running_.load(std::memory_order_relaxed); }
+    // Bytes taken while running since the last reset, whether they found a buffer or not.
+    std::uint64_t Position() const { return position_.load(std::memory_order_relaxed); }
+
+    // Called by the backend, from any thread, when the handle's device or stream has gone for
+    // good: nothing more will be written. Allocates nothing and takes no lock.
+    void MarkLost() { lost_.store(true, std::memory_order_relaxed); }
+    bool Lost() const { return lost_.load(std::memory_order_relaxed); }
 
     // Called by the backend with captured bytes: fills the queued buffers in order and hands back
     // each one that becomes full; what finds no buffer goes to the store. Bytes arriving while
@@ -59,6 +66,8 @@ class InputQueue {
 
     mutable std::mutex lock_;
     std::atomic<bool> running_{false};
+    std::atomic<std::uint64_t> position_{0};
+    std::atomic<bool> lost_{false};
     WAVEHDR* head_ = nullptr;
     WAVEHDR* tail_ = nullptr;
     std::size_t filled_ = 0;           // bytes already in head_

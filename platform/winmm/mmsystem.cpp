@@ -142,6 +142,7 @@ void InputQueue::Reset() {
     head_ = tail_ = nullptr;
     filled_ = 0;
     keptStart_ = kept_ = 0;
+    position_.store(0, std::memory_order_relaxed);
 }
 
 bool InputQueue::Empty() const {
@@ -152,6 +153,7 @@ bool InputQueue::Empty() const {
 void InputQueue::Write(const std::uint8_t* data, std::size_t bytes) {
     std::lock_guard guard(lock_);
     if (!running_.load(std::memory_order_relaxed)) return;
+    position_.store(position_.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
     Unstore();
     while (bytes > 0 && head_ != nullptr) {
         std::size_t n = std::min<std::size_t>(head_->dwBufferLength - filled_, bytes);
@@ -296,6 +298,15 @@ MMRESULT waveInReset(HWAVEIN hwi) {
     if (!Valid(hwi)) return MMSYSERR_INVALHANDLE;
     hwi->queue.Reset();
     hwi->stream->Stop();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveInGetPosition(HWAVEIN hwi, MMTIME* pmmt, UINT cbmmt) {
+    if (!Valid(hwi)) return MMSYSERR_INVALHANDLE;
+    if (pmmt == nullptr || cbmmt < kMmTimeSize) return MMSYSERR_INVALPARAM;
+    if (hwi->queue.Lost()) return MMSYSERR_NODRIVER;
+    pmmt->wType = TIME_BYTES;
+    pmmt->u.cb = static_cast<DWORD>(hwi->queue.Position());
     return MMSYSERR_NOERROR;
 }
 

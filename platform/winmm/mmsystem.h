@@ -88,6 +88,29 @@ static_assert(sizeof(WAVEINCAPSA) == 48);
 // The size the callers pass for a capability record.
 constexpr UINT kWaveInCapsSize = 48;
 
+// Time record of waveInGetPosition (12 bytes); this layer answers in bytes (TIME_BYTES).
+constexpr UINT TIME_MS = 0x0001;
+constexpr UINT TIME_SAMPLES = 0x0002;
+constexpr UINT TIME_BYTES = 0x0004;
+struct MMTIME {
+    UINT wType;
+    union {
+        DWORD ms;
+        DWORD sample;
+        DWORD cb;
+        DWORD ticks;
+        struct {
+            BYTE hour, min, sec, frame, fps, dummy;
+            BYTE pad[2];
+        } smpte;
+        struct {
+            DWORD songptrpos;
+        } midi;
+    } u;
+};
+static_assert(sizeof(MMTIME) == 12);
+constexpr UINT kMmTimeSize = 12;
+
 constexpr WORD WAVE_FORMAT_PCM = 1;
 constexpr UINT WAVE_MAPPER = 0xFFFFFFFFu;
 
@@ -149,6 +172,10 @@ MMRESULT waveInPrepareHeader(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh);
 MMRESULT waveInAddBuffer(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh);
 MMRESULT waveInStart(HWAVEIN hwi);
 MMRESULT waveInReset(HWAVEIN hwi);
+// The bytes captured since the open or the last reset (wrapping at 32 bits), in TIME_BYTES
+// whatever was asked; MMSYSERR_NODRIVER once the handle's device has gone (its source removed,
+// its stream ended by the server, the server lost): the handle delivers nothing more.
+MMRESULT waveInGetPosition(HWAVEIN hwi, MMTIME* pmmt, UINT cbmmt);
 MMRESULT waveInUnprepareHeader(HWAVEIN hwi, WAVEHDR* pwh, UINT cbwh);
 MMRESULT waveInClose(HWAVEIN hwi);
 MMRESULT waveInGetErrorTextA(MMRESULT mmrError, char* pszText, UINT cchText);

@@ -275,8 +275,9 @@ MMRESULT PulseStream::Connect(pa_context* context, const std::string& source,
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = attr.prebuf = attr.minreq = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragment, &spec));
-    // A stream stays on its source: when the source goes away, the handle stops receiving, as
-    // a removed device's does, rather than moving to another source behind the caller's back.
+    // A stream stays on its source: when the source goes away, the server ends the stream and
+    // the handle reports its device gone, as a removed device's does, rather than moving to
+    // another source behind the caller's back.
     auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED |
                                                 PA_STREAM_DONT_MOVE);
     if (pa_stream_connect_record(stream_, source.c_str(), &attr, flags) < 0) {
@@ -332,8 +333,13 @@ void PulseStream::Stop() {
     connection_.Unlock();
 }
 
-void PulseStream::OnState(pa_stream*, void* self) {
-    static_cast<PulseStream*>(self)->connection_.Signal();
+// A stream that fails or ends without being asked to (its source removed, the stream killed by
+// the server, the server lost with the context) delivers nothing more: the handle says so.
+void PulseStream::OnState(pa_stream* s, void* self) {
+    auto* me = static_cast<PulseStream*>(self);
+    const pa_stream_state_t state = pa_stream_get_state(s);
+    if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) me->queue_.MarkLost();
+    me->connection_.Signal();
 }
 
 // The library's thread: copy what arrived into the queued buffers. A hole (audio the server

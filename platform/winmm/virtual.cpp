@@ -41,6 +41,8 @@ class VirtualStream : public winmm::Stream {
     }
     void Start() override {}
     void Stop() override {}
+    // The device went away: the handle delivers nothing more and says so.
+    void Lose() { queue_.MarkLost(); }
 
     // Frames of the signal from this handle's clock on; the clock runs whether or not buffers
     // are queued, as a real device's does.
@@ -89,6 +91,7 @@ std::shared_ptr<Device> Find(UINT device) {
 void RemoveAll() {
     for (auto& d : devices) {
         d->removed = true;
+        for (VirtualStream* s : d->streams) s->Lose();
         d->streams.clear();
     }
     devices.clear();
@@ -162,6 +165,7 @@ void RemoveDevice(UINT device) {
     if (!d) return;
     d->removed = true;
     // The handles keep their (now orphaned) device record until they close.
+    for (VirtualStream* s : d->streams) s->Lose();
     d->streams.clear();
     devices.erase(devices.begin() + device);
 }

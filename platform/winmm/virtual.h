@@ -20,7 +20,8 @@ void UseSoundServer();
 
 // Appends a device; returns its number. formats: WAVE_FORMAT_* bits.
 UINT AddDevice(const std::string& name, DWORD formats);
-// Removes a device: its open handles stop receiving frames, reset and close still work.
+// Removes a device: its open handles stop receiving frames and report the device gone
+// (waveInGetPosition); reset and close still work.
 void RemoveDevice(UINT device);
 void RenameDevice(UINT device, const std::string& name);
 void SetFormats(UINT device, DWORD formats);

@@ -1,7 +1,8 @@
 // The recorder's window under the private X display, on the private sound server, driven by
 // the hot keys as a user presses them (xdotool through the X server, which hands them to the
 // window's grab on the root window): a recording of a known signal with a pause in it, as WAV
-// and as MP3, and the charts moving while monitoring.
+// and as MP3, a recording whose source is removed from the server or suspended, one from a source
+// that delivers in blocks seconds apart, and the charts moving while monitoring.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -26,6 +27,9 @@
 #include "library/Files.h"
 #include "platform/chart/Chart.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/SysUtils.h"
+#include "platform/win/Windows.h"
+#include "platform/winmm/mmsystem.h"
 #include "tests/engine/wrecord/fixture.h"
 #include "tests/support/environment.h"
 #include "tests/support/files.h"
@@ -36,6 +40,8 @@
 #include "tests/support/whole_window.h"
 #include "tests/support/winmm.h"
 #include "window/Images.h"
+#include "window/Playback.h"
+#include "window/Status.h"
 #include "window/Transport.h"
 #include "window/main.h"
 
@@ -315,5 +321,195 @@ TEST_F(WholeWindow, HotKeysRecordTheSignalWithThePausedStretchLeftOutAsMp3) {
     EXPECT_EQ(FileList.FileNames[1], "record001.mp3");
     EXPECT_NE(form1->SGridFiles->Cell(0, 1).find("record001.mp3"), std::string::npos);
 }
+
+// A microphone of its own on the server, beside the test sink: a null sink whose monitor is made
+// the default source, so that the window records from it. Unloaded at the end unless the test
+// took it away itself.
+class Microphone {
+  public:
+    static constexpr const char* kName = "Monitor of Zembrel-Microphone";
+    Microphone() {
+        int status = -1;
+        const std::string out =
+            testwinmm::Run({"pactl", "load-module", "module-null-sink", "sink_name=zembrel_mic",
+                            "rate=44100", "sink_properties=device.description=Zembrel-Microphone"},
+                           &status);
+        if (status == 0) module_ = out.substr(0, out.find_first_of("\r\n"));
+        testwinmm::Run({"pactl", "set-default-source", "zembrel_mic.monitor"}, &status);
+    }
+    ~Microphone() {
+        testwinmm::Run({"pactl", "set-default-source", "zembrel_sink.monitor"});
+        Unplug();
+    }
+    Microphone(const Microphone&) = delete;
+    Microphone& operator=(const Microphone&) = delete;
+    // Device 0 is this microphone.
+    bool Ready() const {
+        WAVEINCAPSA caps{};
+        return !module_.empty() && waveInGetDevCapsA(0, &caps, kWaveInCapsSize) == 0 &&
+               std::string(caps.szPname) == kName;
+    }
+    // The module goes, as a USB microphone pulled out; the server picks another default source.
+    bool Unplug() {
+        if (module_.empty()) return false;
+        int status = -1;
+        testwinmm::Run({"pactl", "unload-module", module_}, &status);
+        module_.clear();
+        return status == 0;
+    }
+    // The microphone stays on the server but delivers nothing (its monitor is suspended with it).
+    bool Suspend() {
+        int status = -1;
+        testwinmm::Run({"pactl", "suspend-sink", "zembrel_mic", "1"}, &status);
+        return status == 0;
+    }
+
+  private:
+    std::string module_;
+};
+
+class WholeWindowSourceGone : public WholeWindow, public ::testing::WithParamInterface<bool> {};
+
+// Recording from a microphone while the test sink's monitor exists, the microphone is removed:
+// the recording ends at once with one message, the file holds the signal up to the removal, the
+// folder lists it, monitoring comes back on the source that stays, and the restart for the
+// changed device 0 follows that message.
+TEST_P(WholeWindowSourceGone, ARemovedSourceEndsTheRecordingWhichKeepsWhatItHeld) {
+    const bool mp3 = GetParam();
+    Microphone mic;
+    ASSERT_TRUE(PumpUntil([&] { return mic.Ready(); }, 5s)) << "the microphone is not device 0";
+    std::vector<std::vector<std::string>> started;
+    testsupport::ScopedSystemCalls programs(
+        WinSystem,
+        WinSystemCalls{.StartProgram = [&](const std::vector<std::string>& argv) -> UINT {
+            started.push_back(argv);
+            return 33;
+        }});
+    Start(mp3);
+    ASSERT_EQ(Window.LastDeviceName, Microphone::kName);
+    const std::vector<std::int16_t> played = Noise(20);
+    testwinmm::Player player(played, kRate, 2, "zembrel_mic");
+    ASSERT_TRUE(player.Started());
+    ASSERT_TRUE(PumpUntil([&] { return SignalShown(); }, 8s)) << "the signal never showed";
+    Pump(500ms);
+
+    Press("F5");
+    ASSERT_TRUE(PumpUntil([] { return Transport.Recording; }, 3s)) << "F5 did not record";
+    const auto start = Clock::now();
+    const std::string file = Selection.CurrentFile;
+    Pump(4s);
+    ASSERT_TRUE(messages.empty()) << messages.front();
+    ASSERT_TRUE(mic.Unplug());
+    const auto unplugged = Clock::now();
+    ASSERT_TRUE(PumpUntil([] { return !Transport.Recording; }, 2s)) << "the recording went on";
+    const double ended = Seconds(Clock::now() - unplugged);
+    ASSERT_TRUE(PumpUntil([&] { return !started.empty(); }, 3s)) << "no restart";
+    Pump(600ms);
+
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "The recording device has gone. The recording has been stopped; " +
+                               FileTitleOf(file) + " keeps what was recorded.");
+    EXPECT_EQ(messages[1], kRestartMessage);
+    EXPECT_EQ(started, std::vector<std::vector<std::string>>{{ExecutablePath()}});
+    EXPECT_LT(ended, 1.0);
+    EXPECT_TRUE(Capture.DeviceOpen);
+    EXPECT_EQ(Capture.DeviceName, "Monitor of Zembrel-Test-Sink");
+    EXPECT_FALSE(Mp3Capture.Mp3DeviceOpen);
+    ASSERT_EQ(FileList.FileCount, 1);
+    EXPECT_EQ(FileList.FileNames[1], FileTitleOf(file));
+
+    // What was recorded until the removal, less the buffer it cut short.
+    const double recorded = Seconds(unplugged - start);
+    if (!mp3) {
+        const auto info = wrecord_test::ReadSoundFile(file);
+        ASSERT_GT(info.frames, 0) << file;
+        const auto bytes = wrecord_test::ReadAll(file);
+        EXPECT_EQ(wrecord_test::Le32(bytes, 40), bytes.size() - 44);
+        EXPECT_NEAR(static_cast<double>(info.frames) / kRate, recorded - 0.05, 0.2);
+        // The signal, bit for bit, without a break.
+        const Alignment a = Align(played, info.samples);
+        EXPECT_EQ(a.unmatched, 0u);
+        EXPECT_EQ(a.runs.size(), 1u);
+    } else {
+        const auto decoded = testmp3::Decode(testmp3::ReadFile(file));
+        ASSERT_TRUE(decoded.ok) << decoded.error;
+        const double length =
+            static_cast<double>(decoded.Frames()) / static_cast<double>(decoded.rate);
+        EXPECT_NEAR(length, recorded - 0.05, 0.25);
+        EXPECT_GT(testmp3::Rms(decoded.Channel(0)), 10000);
+    }
+}
+
+// The microphone stays but is suspended for good: seconds later the recording ends the same
+// way, with its file; device 0 is the same, so monitoring goes on there and nothing restarts.
+// The signal itself, handed over in the server's blocks, never ended it before.
+TEST_F(WholeWindow, ASuspendedSourceEndsTheRecordingSecondsLater) {
+    Microphone mic;
+    ASSERT_TRUE(PumpUntil([&] { return mic.Ready(); }, 5s)) << "the microphone is not device 0";
+    std::vector<std::vector<std::string>> started;
+    testsupport::ScopedSystemCalls programs(
+        WinSystem,
+        WinSystemCalls{.StartProgram = [&](const std::vector<std::string>& argv) -> UINT {
+            started.push_back(argv);
+            return 33;
+        }});
+    Start(false);
+    testwinmm::Player player(Noise(20), kRate, 2, "zembrel_mic");
+    ASSERT_TRUE(player.Started());
+    ASSERT_TRUE(PumpUntil([&] { return SignalShown(); }, 8s)) << "the signal never showed";
+
+    Press("F5");
+    ASSERT_TRUE(PumpUntil([] { return Transport.Recording; }, 3s)) << "F5 did not record";
+    const auto start = Clock::now();
+    const std::string file = Selection.CurrentFile;
+    Pump(3s);
+    ASSERT_TRUE(mic.Suspend());
+    const auto suspended = Clock::now();
+    ASSERT_TRUE(PumpUntil([] { return !Transport.Recording; }, 10s)) << "the recording went on";
+    const double ended = Seconds(Clock::now() - suspended);
+    Pump(600ms);
+
+    EXPECT_GT(ended, 4.0) << "ended before the device had kept quiet for seconds";
+    EXPECT_LT(ended, 7.0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The recording device has gone. The recording has been stopped; " +
+                               FileTitleOf(file) + " keeps what was recorded.");
+    EXPECT_TRUE(started.empty());
+    EXPECT_TRUE(Capture.DeviceOpen);
+    EXPECT_EQ(Capture.DeviceName, Microphone::kName);
+    ASSERT_EQ(FileList.FileCount, 1);
+    const auto info = wrecord_test::ReadSoundFile(file);
+    const auto bytes = wrecord_test::ReadAll(file);
+    EXPECT_EQ(wrecord_test::Le32(bytes, 40), bytes.size() - 44);
+    EXPECT_NEAR(static_cast<double>(info.frames) / kRate, Seconds(suspended - start), 0.25);
+}
+
+// The server's sine source hands its audio over in blocks two seconds apart: a recording from it
+// runs on past the seconds of silence that end one, without a message, until F9.
+TEST_F(WholeWindow, ASourceThatDeliversInBlocksSecondsApartKeepsRecording) {
+    testwinmm::SineSource sine(kRate, 441);
+    ASSERT_TRUE(sine.Loaded());
+    auto sineIsDevice0 = [] {
+        WAVEINCAPSA caps{};
+        return waveInGetDevCapsA(0, &caps, kWaveInCapsSize) == 0 &&
+               std::string(caps.szPname) == testwinmm::SineSource::kDescription;
+    };
+    ASSERT_TRUE(PumpUntil(sineIsDevice0, 5s)) << "the sine source is not device 0";
+    Start(false);
+
+    Press("F5");
+    ASSERT_TRUE(PumpUntil([] { return Transport.Recording; }, 3s)) << "F5 did not record";
+    const std::string file = Selection.CurrentFile;
+    Pump(std::chrono::milliseconds(kSilentInputPolls * 100 + 3000));
+    EXPECT_TRUE(Transport.Recording) << "a live source ended the recording";
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    Press("F9");
+    ASSERT_TRUE(PumpUntil([] { return !Transport.Recording; }, 3s)) << "F9 did not stop";
+    const auto info = wrecord_test::ReadSoundFile(file);
+    EXPECT_GT(static_cast<double>(info.frames) / kRate, kSilentInputPolls * 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, WholeWindowSourceGone, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Mp3" : "Wav"; });
 
 }  // namespace

@@ -122,6 +122,7 @@ class Ring {
         }
     }
     DWORD_PTR Next() const { return next_; }
+    HWAVEIN Handle() const { return h_; }
     const WAVEFORMATEX& Format() const { return format_; }
     // Reset, unprepare, close: true when every call succeeded and no buffer stayed queued.
     bool Close() {
@@ -273,54 +274,121 @@ TEST_F(SoundServerCapture, OpenGivesTheRealErrorCodes) {
     EXPECT_EQ(waveInClose(h), MMSYSERR_INVALHANDLE);
 }
 
-// A source that goes away while a handle records from it: its buffers stop filling, and reset
-// and close still return every buffer.
-TEST_F(SoundServerCapture, ARemovedSourceStopsFillingAndStillResetsAndCloses) {
-    const UINT before = waveInGetNumDevs();
-    int status = -1;
-    std::string module =
-        testwinmm::Run({"pactl", "load-module", "module-null-sink", "sink_name=zembrel_gone",
-                        "sink_properties=device.description=Gone-Sink"},
-                       &status);
-    ASSERT_EQ(status, 0);
-    module.erase(module.find_last_not_of("\n ") + 1);
-    UINT device = before;
-    for (auto end = std::chrono::steady_clock::now() + 5s;
-         waveInGetNumDevs() <= before && std::chrono::steady_clock::now() < end;) {
-        std::this_thread::sleep_for(10ms);
+// A null sink loaded beside the test sink; its monitor is a device of its own. Unloaded at the
+// end unless the test did it.
+class ExtraSink {
+  public:
+    ExtraSink(const std::string& name, const std::string& description)
+        : name_(name), before_(waveInGetNumDevs()) {
+        int status = -1;
+        module_ = testwinmm::Run({"pactl", "load-module", "module-null-sink", "sink_name=" + name,
+                                  "sink_properties=device.description=" + description},
+                                 &status);
+        if (status != 0) return;
+        module_.erase(module_.find_last_not_of("\n ") + 1);
+        for (auto end = std::chrono::steady_clock::now() + 5s;
+             waveInGetNumDevs() <= before_ && std::chrono::steady_clock::now() < end;) {
+            std::this_thread::sleep_for(10ms);
+        }
+        for (UINT d = 0; d < waveInGetNumDevs(); ++d) {
+            WAVEINCAPSA caps{};
+            waveInGetDevCapsA(d, &caps, kWaveInCapsSize);
+            if (std::string(caps.szPname) == "Monitor of " + description) device = d;
+        }
     }
-    for (UINT d = 0; d < waveInGetNumDevs(); ++d) {
-        WAVEINCAPSA caps{};
-        waveInGetDevCapsA(d, &caps, kWaveInCapsSize);
-        if (std::string(caps.szPname) == "Monitor of Gone-Sink") device = d;
+    ~ExtraSink() { Unload(); }
+    bool Loaded() const { return device != UINT(-1); }
+    const std::string& Name() const { return name_; }
+    // Unloads the module and waits until the device list has followed.
+    bool Unload() {
+        if (module_.empty()) return false;
+        int status = -1;
+        testwinmm::Run({"pactl", "unload-module", module_}, &status);
+        module_.clear();
+        for (auto end = std::chrono::steady_clock::now() + 5s;
+             waveInGetNumDevs() != before_ && std::chrono::steady_clock::now() < end;) {
+            std::this_thread::sleep_for(10ms);
+        }
+        return status == 0;
     }
-    ASSERT_LT(device, waveInGetNumDevs());
+    UINT device = UINT(-1);
 
-    Ring ring(Pcm(44100, 2, 16), device);
-    ASSERT_EQ(ring.out.fault, "");
-    testwinmm::Player player(Noise(10 * kPlayRate), kPlayRate, 2, "zembrel_gone");
+  private:
+    std::string name_;
+    std::string module_;
+    UINT before_;
+};
+
+// What the handle says of its device: its position in bytes, or the error.
+MMRESULT PositionOf(HWAVEIN h, DWORD& bytes) {
+    MMTIME t{};
+    t.wType = TIME_BYTES;
+    MMRESULT r = waveInGetPosition(h, &t, kMmTimeSize);
+    bytes = t.u.cb;
+    return r;
+}
+
+// Keeps taking the ring's buffers back until it has at least this many; false after 5 s.
+bool PollUntil(Ring& ring, int buffers) {
     for (auto end = std::chrono::steady_clock::now() + 5s;
-         ring.out.buffers < 3 && std::chrono::steady_clock::now() < end;) {
+         ring.out.buffers < buffers && std::chrono::steady_clock::now() < end;) {
         std::this_thread::sleep_for(10ms);
         ring.Poll();
     }
-    ASSERT_GE(ring.out.buffers, 3) << "the source delivered nothing";
+    return ring.out.buffers >= buffers;
+}
 
-    testwinmm::Run({"pactl", "unload-module", module}, &status);
-    EXPECT_EQ(status, 0);
+// A source that goes away while a handle records from it: its buffers stop filling, the handle
+// says its device has gone, and reset and close still return every buffer.
+TEST_F(SoundServerCapture, ARemovedSourceStopsFillingSaysItHasGoneAndStillResetsAndCloses) {
+    const UINT before = waveInGetNumDevs();
+    ExtraSink sink("zembrel_gone", "Gone-Sink");
+    ASSERT_TRUE(sink.Loaded());
+
+    Ring ring(Pcm(44100, 2, 16), sink.device);
+    ASSERT_EQ(ring.out.fault, "");
+    Ring monitor(Pcm(44100, 2, 16), 0);  // on the source that stays
+    testwinmm::Player player(Noise(10 * kPlayRate), kPlayRate, 2, sink.Name());
+    ASSERT_TRUE(PollUntil(ring, 3)) << "the source delivered nothing";
+    DWORD bytes = 0;
+    EXPECT_EQ(PositionOf(ring.Handle(), bytes), MMSYSERR_NOERROR);
+    EXPECT_GE(bytes, 3u * 17640);
+
+    EXPECT_TRUE(sink.Unload());
     std::this_thread::sleep_for(300ms);
     ring.Poll();
     const int after_removal = ring.out.buffers;
+    EXPECT_EQ(PositionOf(ring.Handle(), bytes), MMSYSERR_NODRIVER);
+    EXPECT_EQ(PositionOf(monitor.Handle(), bytes), MMSYSERR_NOERROR);
     std::this_thread::sleep_for(500ms);
     ring.Poll();
     EXPECT_EQ(ring.out.buffers, after_removal) << "buffers still filled from a removed source";
     EXPECT_TRUE(ring.Close());
     EXPECT_EQ(ring.out.fault, "");
-    for (auto end = std::chrono::steady_clock::now() + 5s;
-         waveInGetNumDevs() != before && std::chrono::steady_clock::now() < end;) {
-        std::this_thread::sleep_for(10ms);
-    }
     EXPECT_EQ(waveInGetNumDevs(), before);
+}
+
+// A suspended source delivers nothing; the handle, still there, goes on when it resumes.
+TEST_F(SoundServerCapture, ASuspendedSourceStandsStillWithoutHavingGone) {
+    ExtraSink sink("zembrel_kept", "Kept-Sink");
+    ASSERT_TRUE(sink.Loaded());
+    testwinmm::Player player(Noise(20 * kPlayRate), kPlayRate, 2, sink.Name());
+    int status = -1;
+    Ring suspended(Pcm(44100, 2, 16), sink.device);
+    ASSERT_TRUE(PollUntil(suspended, 2)) << "the source delivered nothing";
+    // A monitor is suspended with its sink.
+    testwinmm::Run({"pactl", "suspend-sink", sink.Name(), "1"}, &status);
+    ASSERT_EQ(status, 0);
+    std::this_thread::sleep_for(300ms);
+    DWORD first = 0, second = 0;
+    ASSERT_EQ(PositionOf(suspended.Handle(), first), MMSYSERR_NOERROR);
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(PositionOf(suspended.Handle(), second), MMSYSERR_NOERROR);
+    EXPECT_EQ(second, first) << "a suspended source delivered";
+    testwinmm::Run({"pactl", "suspend-sink", sink.Name(), "0"}, &status);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(PositionOf(suspended.Handle(), second), MMSYSERR_NOERROR);
+    EXPECT_GT(second, first) << "nothing came after the resumption";
 }
 
 // A second handle beside it, in mono, gets the same signal mixed down.

@@ -325,7 +325,36 @@ TEST_F(VirtualWaveIn, DeliveriesInMillisecondsKeepTheFractionalFrames) {
     EXPECT_EQ(Sample16(a.headers[0], 1102, 0, 1), Ramp(1102, 0));
 }
 
-TEST_F(VirtualWaveIn, ARemovedSourceStopsFillingAndStillResetsAndCloses) {
+// The bytes taken since the open or the last reset, whether a buffer took them or the store;
+// nothing before the start.
+TEST_F(VirtualWaveIn, ThePositionCountsEveryByteTakenSinceTheLastReset) {
+    Handle a;
+    ASSERT_EQ(a.Open(mic, Pcm(22050, 2, 16), 1, 100), MMSYSERR_NOERROR);
+    auto position = [&] {
+        MMTIME t{};
+        t.wType = TIME_MS;  // answered in bytes all the same
+        EXPECT_EQ(waveInGetPosition(a.h, &t, kMmTimeSize), MMSYSERR_NOERROR);
+        EXPECT_EQ(t.wType, TIME_BYTES);
+        return t.u.cb;
+    };
+    a.QueueAll();
+    winmm_virtual::Deliver(mic, 50, Ramp);
+    EXPECT_EQ(position(), 0u);
+    waveInStart(a.h);
+    winmm_virtual::Deliver(mic, 250, Ramp);  // 100 into the buffer, 150 into the store
+    EXPECT_EQ(position(), 250u * 4);
+    ASSERT_EQ(waveInReset(a.h), MMSYSERR_NOERROR);
+    EXPECT_EQ(position(), 0u);
+    winmm_virtual::Deliver(mic, 30, Ramp);
+    EXPECT_EQ(position(), 0u);
+
+    MMTIME t{};
+    EXPECT_EQ(waveInGetPosition(a.h, &t, kMmTimeSize - 1), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(waveInGetPosition(a.h, nullptr, kMmTimeSize), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(waveInGetPosition(nullptr, &t, kMmTimeSize), MMSYSERR_INVALHANDLE);
+}
+
+TEST_F(VirtualWaveIn, ARemovedSourceStopsFillingSaysItHasGoneAndStillResetsAndCloses) {
     UINT second = winmm_virtual::AddDevice("Line In", kAllFormats);
     ASSERT_EQ(second, 1u);
     Handle a;
@@ -333,8 +362,16 @@ TEST_F(VirtualWaveIn, ARemovedSourceStopsFillingAndStillResetsAndCloses) {
     a.QueueAll();
     waveInStart(a.h);
     winmm_virtual::Deliver(mic, 120, Ramp);
+    Handle other;
+    ASSERT_EQ(other.Open(second, Pcm(44100, 2, 16), 1, 100), MMSYSERR_NOERROR);
+    MMTIME t{};
+    EXPECT_EQ(waveInGetPosition(a.h, &t, kMmTimeSize), MMSYSERR_NOERROR);
+    EXPECT_EQ(t.u.cb, 120u * 4);
 
     winmm_virtual::RemoveDevice(mic);
+    EXPECT_EQ(waveInGetPosition(a.h, &t, kMmTimeSize), MMSYSERR_NODRIVER);
+    EXPECT_EQ(waveInGetPosition(other.h, &t, kMmTimeSize), MMSYSERR_NOERROR)
+        << "the handle on the device that stays";
     EXPECT_EQ(waveInGetNumDevs(), 1u);
     WAVEINCAPSA caps{};
     ASSERT_EQ(waveInGetDevCapsA(0, &caps, kWaveInCapsSize), MMSYSERR_NOERROR);
@@ -348,6 +385,7 @@ TEST_F(VirtualWaveIn, ARemovedSourceStopsFillingAndStillResetsAndCloses) {
     EXPECT_EQ(a.headers[1].dwBytesRecorded, 20u * 4);
     EXPECT_EQ(a.headers[2].dwBytesRecorded, 0u);
     for (auto& w : a.headers) EXPECT_FALSE(w.dwFlags & WHDR_INQUEUE);
+    EXPECT_EQ(waveInGetPosition(a.h, &t, kMmTimeSize), MMSYSERR_NODRIVER) << "also after a reset";
     a.Close();
 
     Handle b;

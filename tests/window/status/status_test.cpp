@@ -9,6 +9,7 @@
 
 #include "engine/Processing.h"
 #include "platform/vcl/SysUtils.h"
+#include "tests/support/mp3.h"
 #include "tests/window/playback/fixture.h"
 
 namespace playback_test {
@@ -415,6 +416,128 @@ TEST_F(Status, LosingTheDeviceEndsARecordingAndKeepsWhatWasRecorded) {
     }
 }
 
+// A recording, WAV or MP3, whose own device goes away or falls silent while the program runs on.
+class StatusRecordingInput : public Status, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        Status::SetUp();
+        UseFormat(GetParam());
+        Ticks(1);
+        messages.clear();
+        StartRecording();
+        ASSERT_TRUE(Transport.Recording);
+        file = Selection.CurrentFile;
+    }
+    // Recording-timer ticks on which the device delivers nothing, then a status tick.
+    void QuietTicks(int count) {
+        for (int k = 0; k < count; ++k) RecordingTimerTick();
+        UpdateStatus();
+    }
+    std::string GoneMessage() const {
+        return "The recording device has gone. The recording has been stopped; " +
+               FileTitleOf(file) + " keeps what was recorded.";
+    }
+    // The file holds exactly the given seconds: a WAV file whose header counts every byte of
+    // it, or an MP3 file that decodes to that length.
+    void ExpectFileHolds(double seconds) {
+        const std::string bytes = testfiles::ReadFile(file);
+        if (!GetParam()) {
+            ASSERT_GE(bytes.size(), 44u);
+            std::uint32_t riff = 0, data = 0;
+            std::memcpy(&riff, bytes.data() + 4, 4);
+            std::memcpy(&data, bytes.data() + 40, 4);
+            EXPECT_EQ(data, bytes.size() - 44);
+            EXPECT_EQ(riff, data + 36);
+            EXPECT_EQ(data, static_cast<std::uint32_t>(std::lround(seconds * 10)) * 17640u);
+        } else {
+            const auto decoded =
+                testmp3::Decode(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+            ASSERT_TRUE(decoded.ok) << decoded.error;
+            EXPECT_NEAR(static_cast<double>(decoded.Frames()) / 44100, seconds, 0.1);
+        }
+    }
+    std::string file;
+};
+
+// The recording's own device goes while another stays (a USB microphone pulled from a laptop
+// that has its own): the recording ends at the next status tick with one message, the file keeps
+// what was captured, monitoring comes back on the device that stays, and the restart for the
+// changed device 0 follows once the message is closed, not from a tick under it.
+TEST_P(StatusRecordingInput, ItsDeviceGoneWhileAnotherStaysEndsItThenTheProgramRestarts) {
+    winmm_virtual::AddDevice("Built-in Microphone", kAllFormats);
+    Ticks(30);
+    winmm_virtual::RemoveDevice(device);
+    bass_virtual::SetCaptureDevices({InputsOf("Built-in Microphone")});
+    bool watchedUnderTheMessage = false;
+    onMessage = [&](const std::string& text) {
+        if (text == kRestartMessage) return;
+        for (int k = 0; k < 3; ++k) {
+            RecordingTimerTick();
+            UpdateStatus();
+        }
+        watchedUnderTheMessage = !started.empty() || Capture.DeviceOpen;
+    };
+    UpdateStatus();
+    onMessage = nullptr;
+    EXPECT_FALSE(Transport.Recording);
+    EXPECT_FALSE(watchedUnderTheMessage);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], GoneMessage());
+    EXPECT_TRUE(Restarted());
+    EXPECT_TRUE(Capture.DeviceOpen);
+    EXPECT_EQ(Capture.DeviceName, "Built-in Microphone");
+    EXPECT_EQ(winmm_virtual::OpenHandles(0), 1);
+    EXPECT_FALSE(Mp3Capture.Mp3DeviceOpen);
+    EXPECT_GE(FileList.FileCount, 1);
+    ExpectFileHolds(3.0);
+}
+
+// A device that stays but delivers nothing (suspended, stuck): five seconds of polls without a
+// byte end the recording as if it had gone; a delivery in between starts the count again.
+// Device 0 is the same, so monitoring goes on there and nothing restarts.
+TEST_P(StatusRecordingInput, SecondsWithoutInputEndIt) {
+    Ticks(10);
+    QuietTicks(kSilentInputPolls - 1);
+    RecTicks(1);
+    QuietTicks(kSilentInputPolls - 1);
+    EXPECT_TRUE(Transport.Recording);
+    EXPECT_TRUE(messages.empty());
+    QuietTicks(1);
+    EXPECT_FALSE(Transport.Recording);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], GoneMessage());
+    EXPECT_TRUE(started.empty());
+    EXPECT_TRUE(Capture.DeviceOpen);
+    EXPECT_EQ(winmm_virtual::OpenHandles(device), 1);
+    ExpectFileHolds(1.1);
+    Ticks(2);
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+// A paused recording still receives, so a long pause does not end it; its device gone does, and
+// the file keeps what was recorded before the pause.
+TEST_P(StatusRecordingInput, APausedRecordingIsNotSilentAndEndsWhenItsDeviceGoes) {
+    Ticks(25);
+    TogglePause();
+    ASSERT_TRUE(Transport.Paused);
+    Ticks(2 * kSilentInputPolls);
+    EXPECT_TRUE(Transport.Recording);
+    EXPECT_TRUE(messages.empty());
+    winmm_virtual::AddDevice("Built-in Microphone", kAllFormats);
+    winmm_virtual::RemoveDevice(device);
+    bass_virtual::SetCaptureDevices({InputsOf("Built-in Microphone")});
+    UpdateStatus();
+    EXPECT_FALSE(Transport.Recording);
+    EXPECT_FALSE(Transport.Paused);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], GoneMessage());
+    EXPECT_TRUE(Restarted());
+    ExpectFileHolds(2.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, StatusRecordingInput, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Mp3" : "Wav"; });
+
 TEST_F(Status, FailedMonitorOpenIsToldOnceAndNotStackedWhileItsMessageIsShown) {
     RemoveDevice();
     UpdateStatus();
@@ -474,6 +597,31 @@ TEST_F(StatusBeforeVista, ChangedDeviceMovesMonitoringThereButNotDuringARecordin
     EXPECT_EQ(form1->Caption(), "Zembrel - Line In (USB Microphone)");
     EXPECT_EQ(form1->ImageVol->Left(), 228 + 36);
     EXPECT_TRUE(started.empty());
+}
+
+// The recording's device goes while another stays: the recording ends with its message and
+// monitoring moves to the device that is now device 0, without a restart.
+TEST_F(StatusBeforeVista, ARecordingWhoseDeviceGoesEndsAndMonitoringMovesOn) {
+    UseFormat(false);
+    UpdateStatus();
+    messages.clear();
+    StartRecording();
+    ASSERT_TRUE(Transport.Recording);
+    const std::string file = Selection.CurrentFile;
+    Ticks(10);
+    winmm_virtual::AddDevice("Built-in Microphone", kAllFormats);
+    winmm_virtual::RemoveDevice(device);
+    bass_virtual::SetCaptureDevices({InputsOf("Built-in Microphone")});
+    UpdateStatus();
+    EXPECT_FALSE(Transport.Recording);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(FileTitleOf(file)), std::string::npos) << messages[0];
+    EXPECT_TRUE(Capture.DeviceOpen);
+    EXPECT_EQ(Window.LastDeviceName, "Built-in Microphone");
+    EXPECT_EQ(winmm_virtual::OpenHandles(0), 1);
+    EXPECT_TRUE(started.empty());
+    Ticks(2);
+    EXPECT_EQ(messages.size(), 1u);
 }
 
 TEST_F(StatusBeforeVista, WithoutADeviceTheWatchIsSkipped) {
