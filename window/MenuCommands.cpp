@@ -7,7 +7,6 @@
 #include "engine/Graph.h"
 #include "engine/global.h"
 #include "library/Files.h"
-#include "platform/bass/bass.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/SysUtils.h"
@@ -15,6 +14,7 @@
 #include "window/About.h"
 #include "window/FileGrid.h"
 #include "window/ShowImg.h"
+#include "window/Transport.h"
 #include "window/main.h"
 
 namespace {
@@ -24,14 +24,6 @@ bool AnyRecentFolder() {
         if (!Folders.RecentFolders[k].empty()) return true;
     }
     return false;
-}
-
-// Ends a loaded playback; Paused and the thumbs are left as they are.
-void EndPlayback() {
-    if (!Transport.Playing) return;
-    BASS_ChannelStop(Playback.PlayStream);
-    BASS_StreamFree(Playback.PlayStream);
-    Transport.Playing = false;
 }
 
 void ChooseChannelColor(std::uint32_t& color) {
@@ -71,7 +63,9 @@ bool ChangeFolder() {
     }
     Selection.CurrentFile.clear();
     Selection.CurrentFileTitle.clear();
-    EndPlayback();
+    // As the stop button ends it: a pause left behind would make the next recording start
+    // paused, capture nothing and be swept at its stop.
+    StopPlayback();
     Screen->SetCursor(crHourGlass);
     ScanFolder();
     Screen->SetCursor(crDefault);

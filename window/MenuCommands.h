@@ -13,10 +13,10 @@
 inline constexpr const char* kBrowseFolderTitle = "Select or create a folder";
 
 // Applies the CurrentFolder a caller has just set, PreviousFolder being the folder left: the file
-// in hand is dropped, a playback ends (Paused keeps its value), the folder becomes the current
-// directory and is listed, and the recent folders are updated. A folder that cannot be made the
-// current directory is reported with the reason and nothing changes: CurrentFolder goes back to
-// PreviousFolder. True when the change happened.
+// in hand is dropped, a playback ends as the stop button ends it (its pause included), the
+// folder becomes the current directory and is listed, and the recent folders are updated. A folder
+// that cannot be made the current directory is reported with the reason and nothing changes:
+// CurrentFolder goes back to PreviousFolder. True when the change happened.
 bool ChangeFolder();
 // The folder browser, opening on CurrentFolder, then ChangeFolder for a confirmed folder other
 // than the current one. Nothing while recording, also when a recording started while the

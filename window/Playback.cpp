@@ -55,8 +55,11 @@ void PlayCurrentFile() {
     auto& p = Playback;
     Selection.CurrentFileTitle = FileTitleOf(Selection.CurrentFile);
 
+    // A paused playback ends here with its pause: the new one plays, and a pause left set would
+    // outlive it and make the next recording start paused.
     BASS_ChannelStop(p.PlayStream);
     BASS_StreamFree(p.PlayStream);
+    Transport.Paused = false;
     p.PlayStream = BASS_StreamCreateFile(FALSE, Selection.CurrentFile.c_str(), 0, 0, 0);
 
     // A stream that could not be made has no length: the slider keeps a scale of 1.

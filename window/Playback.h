@@ -9,8 +9,9 @@
 
 #include "platform/vcl/Controls.h"
 
-// Plays CurrentFile from its start, ending any playback that runs, and fills PlaybackState: the
-// stream, its length and duration text, and the format the meters analyse its blocks in.
+// Plays CurrentFile from its start, ending any playback that runs (a paused one with its pause),
+// and fills PlaybackState: the stream, its length and duration text, and the format the meters
+// analyse its blocks in.
 void PlayCurrentFile();
 
 // The name part of a path: what follows the last "/".

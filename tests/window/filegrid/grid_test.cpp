@@ -302,6 +302,43 @@ TEST_F(FileGrid, PopupPlayAndStopActUnlessRecordingAndStopEndsAPausedPlayback) {
     Transport.Recording = false;
 }
 
+// The popup's Play during a paused playback plays the file again from its start, unpaused: the
+// pause of the stream it replaced is over. Left set, it outlived the new playback's end, and the
+// next recording ran paused from its first buffer, captured nothing and was swept at its stop.
+TEST_F(FileGrid, PopupPlayDuringAPauseStartsAnUnpausedPlaybackAndTheNextRecordingRecords) {
+    CreateWithFiles();
+    Click(50, RowY(1));
+    form1->pmenuPlay->Click();
+    RecTicks(3);
+    DispatchHotKey(kHotKeyPause);
+    ASSERT_TRUE(Transport.Paused);
+    const HSTREAM paused = Playback.PlayStream;
+
+    form1->pmenuPlay->Click();
+    EXPECT_TRUE(Transport.Playing);
+    EXPECT_FALSE(Transport.Paused);
+    EXPECT_NE(Playback.PlayStream, paused);
+    UpdateStatus();
+    EXPECT_EQ(form1->LabStatus->Caption(), "Playing");
+
+    RecTicks(25);  // a.wav's two seconds play to their end
+    UpdateStatus();
+    ASSERT_FALSE(Transport.Playing);
+    EXPECT_FALSE(Transport.Paused);
+    EXPECT_EQ(form1->LabStatus->Caption(), "Monitoring");
+
+    // In WAV, 44100 Hz, 16 bits, stereo: the file's size tells the seconds recorded.
+    Settings.Wav = true;
+    Settings.MP3 = false;
+    DispatchHotKey(kHotKeyRecord);
+    ASSERT_TRUE(Transport.Recording);
+    const std::string take = Selection.CurrentFile;
+    RecTicks(20);
+    DispatchHotKey(kHotKeyStop);
+    ASSERT_TRUE(std::filesystem::exists(take)) << "the recording was swept";
+    EXPECT_NEAR(static_cast<double>(std::filesystem::file_size(take) - 44) / 176400, 2.0, 0.15);
+}
+
 // The opaque pixels of a picture drawn at (x, y) of the grab, down to the row before bottom (the
 // cell's edge, where the painting is cut).
 void ExpectPictureAt(const QImage& grab, int x, int y, const QImage& picture, const char* what,

@@ -327,28 +327,64 @@ TEST_F(Menus, ANewFolderFromTheBrowserIsListedAndTheFolderLeftLeadsTheRecentList
     EXPECT_EQ(form1->LabFolder->Caption(), y);
 }
 
-TEST_F(Menus, AFolderChangeEndsThePlaybackAndLeavesPausedAsItWas) {
+// A folder change ends a playback as the stop button does, a paused one with its pause: the
+// status and the volume thumb are those of monitoring, and the next recording records from its
+// start instead of running paused, capturing nothing and being swept at its stop.
+TEST_F(Menus, AFolderChangeEndsThePlaybackPauseIncludedAndTheNextRecordingRecords) {
     Start();
     const std::string y = MakeFolder("Y");
-    for (const bool paused : {false, true}) {
-        Folders.CurrentFolder = folder.string();
-        SetCurrentDirectoryA(folder.c_str());
-        Play(WriteWav("song.wav", 44100, 2, 16, 88200));
-        RecTicks(3);
-        if (paused) TogglePause();
-        ASSERT_EQ(Transport.Paused, paused);
-        const HSTREAM stream = Playback.PlayStream;
-        BrowserAnswers(y);
-        form1->ImageFolderClick(form1->ImageFolder);
-        EXPECT_EQ(Folders.CurrentFolder, y);
-        EXPECT_FALSE(Transport.Playing) << paused;
-        EXPECT_EQ(Transport.Paused, paused);
-        EXPECT_EQ(BASS_ChannelGetLength(stream), ~QWORD{0});  // released
-        UpdateStatus();
-        EXPECT_EQ(form1->LabStatus->Caption(), paused ? "Pause" : "Monitoring");
-        StopAll();
-        EXPECT_FALSE(Transport.Paused);
+    struct Case {
+        const char* route;
+        std::function<void()> change;
+    };
+    const Case routes[] = {
+        {"folder icon",
+         [&] {
+             BrowserAnswers(y);
+             form1->ImageFolderClick(form1->ImageFolder);
+         }},
+        {"File > Select folder",
+         [&] {
+             BrowserAnswers(y);
+             form1->menuSelectFolderClick();
+         }},
+        {"recent folder",
+         [&] {
+             SetRecent({y, "", "", ""});
+             form1->menuFolder1Click();
+         }},
+    };
+    for (const Case& c : routes) {
+        for (const bool paused : {false, true}) {
+            const std::string at = std::string(c.route) + (paused ? ", paused" : "");
+            Folders.CurrentFolder = folder.string();
+            ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+            Play(WriteWav("song.wav", 44100, 2, 16, 88200));
+            RecTicks(3);
+            if (paused) DispatchHotKey(kHotKeyPause);
+            ASSERT_EQ(Transport.Paused, paused) << at;
+            const HSTREAM stream = Playback.PlayStream;
+            c.change();
+            ASSERT_EQ(Folders.CurrentFolder, y) << at;
+            EXPECT_FALSE(Transport.Playing) << at;
+            EXPECT_FALSE(Transport.Paused) << at;
+            EXPECT_EQ(BASS_ChannelGetLength(stream), ~QWORD{0}) << at;  // released
+            EXPECT_TRUE(SamePicture(form1->ImageVol, form2->ImageHRec1)) << at;
+            UpdateStatus();
+            EXPECT_EQ(form1->LabStatus->Caption(), "Monitoring") << at;
+
+            DispatchHotKey(kHotKeyRecord);
+            ASSERT_TRUE(Transport.Recording) << at;
+            const std::string take = Selection.CurrentFile;
+            RecTicks(20);
+            DispatchHotKey(kHotKeyStop);
+            ASSERT_FALSE(Transport.Recording) << at;
+            ASSERT_TRUE(fs::exists(take)) << at << ": the recording was swept";
+            EXPECT_NEAR(static_cast<double>(fs::file_size(take) - 44) / 176400, 2.0, 0.15) << at;
+            fs::remove(take);
+        }
     }
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 // A chosen folder that cannot be made the current directory is not taken: the user is told
