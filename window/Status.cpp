@@ -115,6 +115,8 @@ void RestartProgram() {
     UnregisterHotKey(handle, kHotKeyRecord);
     UnregisterHotKey(handle, kHotKeyPause);
     UnregisterHotKey(handle, kHotKeyStop);
+    // The session ended while the message was shown: the program ends and starts nothing.
+    if (Form1->SessionEnding()) return;
     // The program itself by its own path, never through a search path.
     const bool started = !ExecutablePath().empty() && WinExec("zembrelapp.exe", SW_SHOWNORMAL) > 31;
     if (!started) ShowMessage("The program could not be started again. Please start it yourself.");

@@ -425,10 +425,11 @@ void TForm1::FormCloseQuery(TObject*, bool& CanClose) {
 }
 
 void TForm1::EndSession(TObject*) {
+    // Noted in every case: a restart under way then ends the program without starting it again.
+    sessionEnding_ = true;
     // An exit already under way ends the program by itself; one that waited in a box that the
     // session's end closed has given up, and this close ends it.
     if (Transport.ExitUnderWay) return;
-    sessionEnding_ = true;
     close();
 }
 

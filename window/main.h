@@ -119,6 +119,8 @@ class TForm1 : public VclForm {
     // The session ends (logout, shutdown, a signal to end): the window closes through its close
     // query, which then asks nothing; the recording is stopped and the settings are written.
     void EndSession(TObject* Sender = nullptr);
+    // Whether the session's end has reached the program.
+    bool SessionEnding() const { return sessionEnding_; }
 
     // Transport.cpp: the recording timer and the global hot keys; the hot key's id is wParam.
     void TimerRecTimer(TObject* Sender);

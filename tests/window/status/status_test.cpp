@@ -238,6 +238,19 @@ TEST_F(Status, NoRecordingStartsWhileTheRestartMessageIsShown) {
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
+// The session's end (a logout, SIGTERM) closes the restart's message: the program ends, and no
+// new copy of it is started.
+TEST_F(Status, SessionEndDuringTheRestartMessageStartsNoNewCopy) {
+    onMessage = [this](const std::string& text) {
+        if (text == kRestartMessage) form1->EndSession();
+    };
+    RenameDevice("USB Microphone");
+    UpdateStatus();
+    EXPECT_EQ(messages, std::vector<std::string>{kRestartMessage});
+    EXPECT_TRUE(started.empty());
+    EXPECT_TRUE(Transport.ExitUnderWay);
+}
+
 TEST_F(Status, RestartThatCannotStartTheProgramSaysSo) {
     WinSystem.StartProgram = [this](const std::vector<std::string>& argv) -> UINT {
         started.push_back(argv);
