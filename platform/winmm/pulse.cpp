@@ -26,6 +26,7 @@ constexpr pa_usec_t kFragment = 50 * 1000;
 struct Source {
     std::string name;
     WAVEINCAPSA caps{};
+    std::uint32_t rate = 0;  // the rate it runs at, as last listed
 };
 
 // The description cut to 31 bytes, without splitting a UTF-8 character.
@@ -99,7 +100,8 @@ class PulseStream : public Stream {
         silence_.fill(format.wBitsPerSample == 8 ? 0x80 : 0x00);
     }
     ~PulseStream() override;
-    MMRESULT Connect(pa_context* context, const std::string& source, const WAVEFORMATEX& format);
+    MMRESULT Connect(pa_context* context, const std::string& source, std::uint32_t sourceRate,
+                     const WAVEFORMATEX& format);
     void Start() override;
     void Stop() override;
 
@@ -136,17 +138,19 @@ class PulseBackendImpl : public Backend, private pulse::Client {
                   std::unique_ptr<Stream>& stream) override {
         EnsureStarted();
         std::string source;
+        std::uint32_t sourceRate = 0;
         {
             std::lock_guard guard(list_lock_);
             if (!connection_.Ready()) return MMSYSERR_NODRIVER;
             if (device >= devices_.size()) return MMSYSERR_BADDEVICEID;
             source = devices_[device].name;
+            sourceRate = devices_[device].rate;
         }
         if (query) return MMSYSERR_NOERROR;
         auto s = std::make_unique<PulseStream>(connection_, queue, format);
         connection_.Lock();
         pa_context* context = connection_.Context();
-        MMRESULT r = context != nullptr ? s->Connect(context, source, format) : MMSYSERR_NODRIVER;
+        MMRESULT r = context != nullptr ? s->Connect(context, source, sourceRate, format) : MMSYSERR_NODRIVER;
         connection_.Unlock();
         if (r == MMSYSERR_NOERROR) stream = std::move(s);
         return r;
@@ -221,6 +225,7 @@ class PulseBackendImpl : public Backend, private pulse::Client {
             s.caps.vDriverVersion = 0x0100;
             s.caps.dwFormats = b->format_bits_;
             s.caps.wChannels = 2;  // the server maps any source to mono or stereo
+            s.rate = info->sample_spec.rate;
             b->pending_.push_back(std::move(s));
             return;
         }
@@ -262,7 +267,7 @@ PulseBackendImpl& PulseBackendImpl::Instance() {
 }
 
 MMRESULT PulseStream::Connect(pa_context* context, const std::string& source,
-                              const WAVEFORMATEX& format) {
+                              std::uint32_t sourceRate, const WAVEFORMATEX& format) {
     pa_sample_spec spec = SpecOf(format.nSamplesPerSec, format.nChannels, format.wBitsPerSample);
     pa_channel_map map;
     pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
@@ -280,6 +285,14 @@ MMRESULT PulseStream::Connect(pa_context* context, const std::string& source,
     // another source behind the caller's back.
     auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_CORKED |
                                                 PA_STREAM_DONT_MOVE);
+    // A rate other than the source's is converted by the server, never taken by the source: an
+    // idle source (or the sink of a monitor) that changes its rate for a new stream stops for the
+    // change, and a null sink's monitor then sends nothing for two seconds. A stream with a rate
+    // that may vary is never given the source's; at the source's own rate it gets the samples
+    // unconverted.
+    if (sourceRate != 0 && sourceRate != format.nSamplesPerSec) {
+        flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_VARIABLE_RATE);
+    }
     if (pa_stream_connect_record(stream_, source.c_str(), &attr, flags) < 0) {
         return FromPulseError(pa_context_errno(context));
     }

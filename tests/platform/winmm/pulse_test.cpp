@@ -391,6 +391,30 @@ TEST_F(SoundServerCapture, ASuspendedSourceStandsStillWithoutHavingGone) {
     EXPECT_GT(second, first) << "nothing came after the resumption";
 }
 
+// The monitor's handle at 44100 Hz is closed and one in another rate opened, as a recording
+// does: the new handle receives from its first moments, with the source left at its own rate
+// (a source that changed its rate for it stopped meanwhile, and the idle sink's monitor sent
+// nothing for 2 s).
+TEST_F(SoundServerCapture, AHandleInAnotherRateReceivesAtOnceAfterTheMonitorsHandleCloses) {
+    for (DWORD rate : {48000u, 96000u, 16000u}) {
+        SCOPED_TRACE(rate);
+        {
+            Ring monitor(Pcm(44100, 2, 16));
+            ASSERT_TRUE(PollUntil(monitor, 5)) << "the monitor received nothing";
+        }
+        Ring recording(Pcm(rate, 2, 16));
+        ASSERT_EQ(recording.out.fault, "");
+        for (auto end = std::chrono::steady_clock::now() + 2500ms;
+             std::chrono::steady_clock::now() < end;) {
+            std::this_thread::sleep_for(10ms);
+            recording.Poll();
+        }
+        DWORD bytes = 0;
+        ASSERT_EQ(PositionOf(recording.Handle(), bytes), MMSYSERR_NOERROR);
+        EXPECT_GE(bytes, rate * 4 * 3 / 2) << "less than 1.5 s in 2.5 s";
+    }
+}
+
 // A second handle beside it, in mono, gets the same signal mixed down.
 TEST_F(SoundServerCapture, CapturesThePlayedSignalSampleExactAt44100Hz16BitStereo) {
     const auto signal = Noise(static_cast<std::size_t>(kSignalSeconds * kPlayRate));
