@@ -22,7 +22,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -114,13 +113,6 @@ QRect Geometry(const QString& window) {
         if (line.startsWith("HEIGHT=")) r.setHeight(value.toInt());
     }
     return r;
-}
-
-std::string ReadText(const QString& path) {
-    std::ifstream in(path.toStdString());
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // The settings file's value of a key in a section, as text; the file is in the system's
