@@ -191,6 +191,23 @@ std::uint32_t WorstCaseBytes(lame_t lame) {
     return static_cast<std::uint32_t>(std::ceil(1.25 * perChannel)) + 7200;
 }
 
+// Code elsewhere in the process (Qt's start-up among it) may leave the upper halves of the AVX
+// registers in use. On many x86 processors LAME's SSE code then pays for a register-state
+// transition on every instruction, which more than doubled the encoding time here; clearing
+// them before each call into the encoder costs one instruction.
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx"))) void ZeroUpperHalves() {
+    __builtin_ia32_vzeroupper();
+}
+
+void ClearUpperHalves() {
+    static const bool avx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
+    if (avx) ZeroUpperHalves();
+}
+#else
+void ClearUpperHalves() {}
+#endif
+
 BE_ERR FromLame(int result) {
     return result == -1 ? BE_ERR_BUFFER_TOO_SMALL : BE_ERR_INVALID_FORMAT;
 }
@@ -262,6 +279,7 @@ BE_ERR beEncodeChunk(HBE_STREAM hbeStream, std::uint32_t nSamples, std::int16_t*
     int frames = static_cast<int>(nSamples) / s->channels;
     if (frames == 0) return BE_ERR_SUCCESSFUL;
     int size = static_cast<int>(s->bufferSize);
+    ClearUpperHalves();
     int written = s->channels == 2
                       ? lame_encode_buffer_interleaved(s->lame, pSamples, frames, pOutput, size)
                       : lame_encode_buffer(s->lame, pSamples, pSamples, frames, pOutput, size);
@@ -277,6 +295,7 @@ BE_ERR beDeinitStream(HBE_STREAM hbeStream, std::uint8_t* pOutput, std::uint32_t
     if (pOutput == nullptr || pdwOutput == nullptr) return BE_ERR_INVALID_FORMAT_PARAMETERS;
     *pdwOutput = 0;
     s->flushed = true;
+    ClearUpperHalves();
     int written = lame_encode_flush(s->lame, pOutput, static_cast<int>(s->bufferSize));
     if (written < 0) return FromLame(written);
     *pdwOutput = static_cast<std::uint32_t>(written);

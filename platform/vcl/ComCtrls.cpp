@@ -1,10 +1,16 @@
 #include "platform/vcl/ComCtrls.h"
 
+#include <QTimer>
 #include <algorithm>
 
 #include "platform/vcl/VclWidgets.h"
 
 namespace {
+
+// A progress bar is drawn at most 25 times a second; its timer is a child of its widget.
+constexpr int kProgressRedrawMs = 40;
+constexpr const char* kProgressQuietTimer = "vclProgressQuietTime";
+constexpr const char* kProgressWithheld = "withheld";
 
 template <typename W>
 W* WidgetAs(const TControl& c) {
@@ -32,11 +38,40 @@ void TProgressBar::Bound() {
     Push();
 }
 
+// The widget takes every position at once (its value is always the bar's), but is drawn at
+// most once in kProgressRedrawMs: QProgressBar repaints within setValue, and a position set
+// before each step of a long task would otherwise be painted that often. A position set inside
+// that time is drawn when it ends, so the last one always shows.
 void TProgressBar::Push() {
-    if (auto* p = WidgetAs<QProgressBar>(*this)) {
+    auto* p = WidgetAs<QProgressBar>(*this);
+    if (p == nullptr) return;
+    if (p->minimum() == min_ && p->maximum() == max_ && p->value() == position_) return;
+    auto* quiet = p->findChild<QTimer*>(kProgressQuietTimer, Qt::FindDirectChildrenOnly);
+    if (quiet == nullptr) {
+        quiet = new QTimer(p);
+        quiet->setObjectName(kProgressQuietTimer);
+        quiet->setSingleShot(true);
+        quiet->setTimerType(Qt::PreciseTimer);  // a coarse one may end early
+        quiet->setInterval(kProgressRedrawMs);
+        QObject::connect(quiet, &QTimer::timeout, p, [p, quiet] {
+            if (!quiet->property(kProgressWithheld).toBool()) return;
+            quiet->setProperty(kProgressWithheld, false);
+            p->update();
+            quiet->start();
+        });
+    }
+    if (quiet->isActive() && p->updatesEnabled()) {
+        // Blocked only around the change, so that no drawing already asked for is lost.
+        p->setAttribute(Qt::WA_UpdatesDisabled, true);
         p->setRange(min_, max_);
         p->setValue(position_);
+        p->setAttribute(Qt::WA_UpdatesDisabled, false);
+        quiet->setProperty(kProgressWithheld, true);
+        return;
     }
+    p->setRange(min_, max_);
+    p->setValue(position_);
+    quiet->start();
 }
 
 void TProgressBar::SetMin(std::int32_t v) {

@@ -22,7 +22,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -115,13 +114,6 @@ QRect Geometry(const QString& window) {
         if (line.startsWith("HEIGHT=")) r.setHeight(value.toInt());
     }
     return r;
-}
-
-std::string ReadText(const QString& path) {
-    std::ifstream in(path.toStdString());
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // Pixels that differ by more than a little between two pictures of the same size.

@@ -2,6 +2,7 @@
 // and the records and calls it refuses.
 #include "platform/lame_enc/lame_enc.h"
 
+#include <cpuid.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -392,6 +394,49 @@ TEST(EncoderOptions, ShortAndOddChunksAreTaken) {
     EXPECT_EQ(beDeinitStream(stream, out.data(), &bytes), BE_ERR_SUCCESSFUL);
     EXPECT_EQ(beCloseStream(stream), BE_ERR_SUCCESSFUL);
 }
+
+#if defined(__x86_64__)
+// Whether the upper halves of the AVX registers are in use (state component 2 of XINUSE);
+// nothing where the processor cannot say.
+std::optional<bool> UpperHalvesInUse() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) {
+        return std::nullopt;
+    }
+    if (!__get_cpuid_count(0xD, 1, &a, &b, &c, &d) || (a & (1u << 2)) == 0) return std::nullopt;
+    unsigned low = 0, high = 0;
+    asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(1));
+    return (low & (1u << 2)) != 0;
+}
+
+// What Qt's start-up leaves behind in some processes: a 256-bit register with its upper half set.
+void FillAnUpperHalf() {
+    asm volatile("vpcmpeqd %%ymm2, %%ymm2, %%ymm2" ::: "xmm2");
+}
+
+// LAME's SSE code runs at a fraction of its speed while the upper halves are in use, so the
+// library clears them before each call into the encoder.
+TEST(EncoderCalls, LeaveTheUpperHalvesOfTheAvxRegistersUnused) {
+    FillAnUpperHalf();
+    const std::optional<bool> before = UpperHalvesInUse();
+    if (!before || !*before) GTEST_SKIP() << "the processor does not report its AVX state";
+    HBE_STREAM stream = 0;
+    std::uint32_t chunk = 0, size = 0;
+    for (Record r : {Cbr(), Vbr(32, 320, 2)}) {
+        ASSERT_EQ(beInitStream(r.Config(), &chunk, &size, &stream), BE_ERR_SUCCESSFUL);
+        std::vector<std::int16_t> pcm = Sines(44100, 2, 0.1);
+        std::vector<std::uint8_t> out(size);
+        std::uint32_t bytes = 0;
+        FillAnUpperHalf();
+        EXPECT_EQ(beEncodeChunk(stream, chunk, pcm.data(), out.data(), &bytes), BE_ERR_SUCCESSFUL);
+        EXPECT_EQ(UpperHalvesInUse(), false) << "after a chunk";
+        FillAnUpperHalf();
+        EXPECT_EQ(beDeinitStream(stream, out.data(), &bytes), BE_ERR_SUCCESSFUL);
+        EXPECT_EQ(UpperHalvesInUse(), false) << "after the flush";
+        EXPECT_EQ(beCloseStream(stream), BE_ERR_SUCCESSFUL);
+    }
+}
+#endif
 
 // Records the library cannot serve give an error code and open nothing.
 struct BadRecordCase {

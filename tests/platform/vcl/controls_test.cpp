@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
@@ -306,6 +308,51 @@ TEST_F(Controls, ProgressBarKeepsItsPositionInRange) {
     TProgressBar alone;  // without a widget it keeps its state
     alone.SetPosition(42);
     EXPECT_EQ(alone.Position(), 42);
+}
+
+// The positions a widget shows each time it is painted.
+class PaintLog : public QObject {
+  public:
+    std::vector<int> values;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            values.push_back(static_cast<QProgressBar*>(watched)->value());
+        }
+        return false;
+    }
+};
+
+// A position set before each step of a long task, with the messages run between steps: the
+// widget takes each one at once but is painted at most once in 40 ms, and the last one shows.
+TEST_F(Controls, ProgressBarIsPaintedAtMostTwentyFiveTimesASecond) {
+    VclProgressBar widget;
+    widget.resize(200, 20);
+    widget.show();
+    TProgressBar bar(&widget);
+    PaintLog paints;
+    widget.installEventFilter(&paints);
+    QElapsedTimer clock;
+    clock.start();
+    while (paints.values.empty() && clock.elapsed() < 2000) {  // shown on the screen
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_FALSE(paints.values.empty()) << "the widget is never painted";
+    paints.values.clear();
+    clock.restart();
+    for (int p = 1; p <= 100; ++p) {
+        bar.SetPosition(p);
+        EXPECT_EQ(widget.value(), p);
+        QCoreApplication::processEvents();
+    }
+    const qint64 took = clock.elapsed();
+    EXPECT_LE(static_cast<qint64>(paints.values.size()), 1 + took / 40) << took << " ms";
+    while (clock.elapsed() < took + 500 && (paints.values.empty() || paints.values.back() != 100)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_FALSE(paints.values.empty());
+    EXPECT_EQ(paints.values.back(), 100);
 }
 
 TEST_F(Controls, CheckBoxRunsItsClickOnEveryChangeOfState) {

@@ -75,9 +75,12 @@ class TransportFixture : public ::testing::Test {
         };
         transportCalls.emplace(TransportSystem,
                                TransportSystemCalls{.TickCount = [this] { return tick; }});
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& ch : test) {
+            if (ch == '/') ch = '_';  // parameterised names: one folder, removed whole
+        }
         folder = std::filesystem::temp_directory_path() /
-                 ("transport-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 ("transport-" + std::to_string(::getpid()) + "-" + test);
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         Folders.CurrentFolder = folder.string();
