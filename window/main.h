@@ -106,6 +106,8 @@ class TForm1 : public VclForm {
     Ui::TForm1* Form() const { return ui_.get(); }
     // Destroys a menu item and takes it off its menu.
     void DestroyMenuItem(TMenuItem*& item);
+    // Whether the session's end has reached the program (EndSession).
+    bool SessionEnding() const { return sessionEnding_; }
 
   public slots:
     // main.cpp: start-up, the two ways out, the layout, minimise and restore.
@@ -119,8 +121,6 @@ class TForm1 : public VclForm {
     // The session ends (logout, shutdown, a signal to end): the window closes through its close
     // query, which then asks nothing; the recording is stopped and the settings are written.
     void EndSession(TObject* Sender = nullptr);
-    // Whether the session's end has reached the program.
-    bool SessionEnding() const { return sessionEnding_; }
 
     // Transport.cpp: the recording timer and the global hot keys; the hot key's id is wParam.
     void TimerRecTimer(TObject* Sender);
