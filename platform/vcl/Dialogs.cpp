@@ -42,9 +42,11 @@ int FromQt(int button) {
     }
 }
 
-// The widest line of a message box's text: half the screen, and no more than a box needs to be
-// read comfortably.
-constexpr int kMessageTextMaxWidth = 500;
+// The widest a message box is laid out before it breaks its text's lines itself: half the
+// screen, and no more than this. The text is filled to that less the room of the margins and
+// the icon, so the box keeps the lines as filled instead of breaking each again.
+constexpr int kMessageBoxMaxWidth = 500;
+constexpr int kMessageBoxChrome = 100;
 
 // How much of text, in whole characters, fits in room pixels: at least one character when
 // atLeastOne is set, and then ending after the last "/" that fits, so that a path's folders stay
@@ -127,7 +129,8 @@ int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) {
     if (const QScreen* screen = box.screen(); screen != nullptr) {
         const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         const QFontMetrics metrics(label != nullptr ? label->font() : box.font());
-        const int width = std::min(screen->availableGeometry().width() / 2, kMessageTextMaxWidth);
+        const int width = std::min(screen->availableGeometry().width() / 2, kMessageBoxMaxWidth) -
+                          kMessageBoxChrome;
         shown = FitLines(shown, metrics, width);
     }
     box.setText(shown);

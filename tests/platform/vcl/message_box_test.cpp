@@ -48,6 +48,7 @@ struct Shown {
     QRect ok;
     QString label;
     bool labelShowsAll = false;
+    bool labelWrapped = false;  // the box broke lines of its own into more
 };
 
 // Shows the box through MessageDlg as the program does and closes it by its OK button.
@@ -66,6 +67,7 @@ Shown ShowBox(const std::string& text) {
         shown.labelShowsAll =
             label->minimumSizeHint().width() <= label->width() &&
             (!label->wordWrap() || label->heightForWidth(label->width()) <= label->height());
+        shown.labelWrapped = label->wordWrap();
         ok->click();
     });
     EXPECT_EQ(MessageDlg(text, TMsgDlgType::mtError, mbOK), mrOk);
@@ -95,6 +97,9 @@ TEST(MessageBox, LongNamesWrapSoThatTheBoxAndAllItsTextFitTheScreen) {
                                                       name +
                                                       "/record001.mp3 cannot be "
                                                       "deleted: Permission denied."},
+             Case{"a sentence just longer than a line",
+                  "An MP3 recording is running. Stop it before converting a file to MP3. "
+                  "A file is being converted to MP3 already."},
              Case{"a long Chinese name", "无法创建 /home/用户/" +
                                              [] {
                                                  std::string s;
@@ -110,6 +115,9 @@ TEST(MessageBox, LongNamesWrapSoThatTheBoxAndAllItsTextFitTheScreen) {
         EXPECT_LE(shown.box.width(), screen.width() * 3 / 4);
         EXPECT_TRUE(shown.box.contains(shown.ok));
         EXPECT_TRUE(shown.labelShowsAll) << shown.label.toStdString();
+        // The lines as filled are the lines shown: the box breaks none of them again, which
+        // left a short piece of each on a line of its own.
+        EXPECT_FALSE(shown.labelWrapped) << shown.label.toStdString();
         // Wrapped, not shortened: every character of the text is there.
         EXPECT_EQ(WithoutBlanks(shown.label), WithoutBlanks(QString::fromStdString(c.text)));
     }
