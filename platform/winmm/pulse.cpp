@@ -118,7 +118,14 @@ class PulseStream : public Stream {
 
 class PulseBackendImpl : public Backend, private pulse::Client {
   public:
-    ~PulseBackendImpl() override { connection_.Leave(this); }
+    // A reading of the list still under way is cancelled first: its callbacks would otherwise
+    // run on the loop's thread after the backend has gone (at the process's end).
+    ~PulseBackendImpl() override {
+        connection_.Lock();
+        for (pa_operation** o : {&serverInfo_, &sourceList_}) Forget(*o);
+        connection_.Unlock();
+        connection_.Leave(this);
+    }
 
     UINT NumDevs() override {
         EnsureStarted();
@@ -197,14 +204,19 @@ class PulseBackendImpl : public Backend, private pulse::Client {
         dirty_ = false;
         pending_.clear();
         pending_default_.clear();
-        if (pa_operation* o = pa_context_get_server_info(context, OnServerInfo, this)) {
-            pa_operation_unref(o);
-        }
-        if (pa_operation* o = pa_context_get_source_info_list(context, OnSourceInfo, this)) {
-            pa_operation_unref(o);
-        } else {
-            refreshing_ = false;
-        }
+        Forget(serverInfo_);
+        serverInfo_ = pa_context_get_server_info(context, OnServerInfo, this);
+        Forget(sourceList_);
+        sourceList_ = pa_context_get_source_info_list(context, OnSourceInfo, this);
+        if (sourceList_ == nullptr) refreshing_ = false;
+    }
+
+    // Lets go of an operation, so that its callback is not called any more if it still runs.
+    static void Forget(pa_operation*& operation) {
+        if (operation == nullptr) return;
+        pa_operation_cancel(operation);
+        pa_operation_unref(operation);
+        operation = nullptr;
     }
 
     static void OnServerInfo(pa_context* c, const pa_server_info* info, void* self) {
@@ -229,6 +241,9 @@ class PulseBackendImpl : public Backend, private pulse::Client {
             b->pending_.push_back(std::move(s));
             return;
         }
+        // The list is complete: the operation has nothing more to call.
+        if (b->sourceList_ != nullptr) pa_operation_unref(b->sourceList_);
+        b->sourceList_ = nullptr;
         b->Publish();
     }
 
@@ -254,6 +269,8 @@ class PulseBackendImpl : public Backend, private pulse::Client {
     bool dirty_ = false;
     std::vector<Source> pending_;
     std::string pending_default_;
+    pa_operation* serverInfo_ = nullptr;  // the readings under way, or done and not yet let go
+    pa_operation* sourceList_ = nullptr;
     const DWORD format_bits_ = FormatBits();
 
     // What the device calls read, from any thread.
